@@ -1,0 +1,40 @@
+// Host services as the module calls them: the stubs (frame/host_stubs.S,
+// weekday/weekday_stubs.S), the allocator and the name table.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/host_records.h"
+
+extern "C" {
+
+// Exported globals, written only by mcn_main.
+extern void* v_global_gcb_anchor;
+extern void* v_global_pidb_anchor;
+extern void* Exported_TKHandle;
+
+// Stubs: each tail-calls its routine in the host's routine vectors.
+void xexit(int32_t code, int32_t zero);  // the host ends the run; may return
+int32_t zfmmiss(fmtctx* ctx);
+double zday(double day_number);
+double zjuldat(double* year, double* month, double* day, double day_number);
+void zymdjul(double* year, double* month, double* day, double serial);
+double zwekday(double day_number);
+void zwrdmdy(char* month_text, char* day_text, char* year_text,
+             double month, double day, double year);
+
+}  // extern "C"
+
+namespace frame {
+
+// A name-table entry: one length byte, then that many characters.
+using name_entry = const uint8_t*;
+
+// Walks the host's chain from the gcb to its name table; null when the
+// walk is disabled or ends without a table.
+const name_entry* find_name_table();
+
+// One block from the host's allocator with ALLOC_FLAGS; null when refused.
+void* host_allocate(uint64_t size);
+
+}  // namespace frame

@@ -1,0 +1,62 @@
+// Loads a module file as the host does: dlopen, mcn_main, the walk from
+// vi_mcn to the registration entry, and requests 1 and 2.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/host_records.h"
+#include "host/reference_host.h"
+
+namespace host {
+
+struct format_entry {
+  std::string name;
+  int16_t min_width;
+  int16_t max_width;
+  int16_t default_width;
+  const fmtitem* item;       // the module's own item, read in place
+  format_function function;
+};
+
+class loaded_module {
+ public:
+  ~loaded_module();  // dlclose
+  loaded_module(const loaded_module&) = delete;
+  loaded_module& operator=(const loaded_module&) = delete;
+
+  const std::string& path() const;
+  void* symbol(const char* name) const;  // dlsym in this module only
+  template <typename T>
+  T function(const char* name) const { return reinterpret_cast<T>(symbol(name)); }
+
+  const image_info* image() const;          // mcn_main's result
+  const pcn_desc* descriptor() const;
+  registration_entry entry() const;
+  const std::vector<format_entry>& formats() const;
+  const format_entry* find_format(const std::string& name) const;
+
+ private:
+  friend struct load_result load_module(const std::string& path, reference_host& host, void* pidb);
+  loaded_module() = default;
+  struct state;
+  std::unique_ptr<state> state_;
+};
+
+struct load_result {
+  std::unique_ptr<loaded_module> module;  // null on failure
+  std::string error;                      // why, when module is null
+};
+
+// Opens path with RTLD_NOW | RTLD_LOCAL, calls mcn_main(host.gcb(), pidb),
+// walks to the registration entry and registers its formats. Errors name
+// the file and the reason (not loadable, missing symbol, wrong marker or
+// magic, no descriptor, descriptor without entry, registration refused).
+load_result load_module(const std::string& path, reference_host& host, void* pidb = nullptr);
+
+// The directory the build put the modules in (KELV_MODULE_DIR at build time).
+std::string build_module_dir();
+
+}  // namespace host
