@@ -1,0 +1,133 @@
+// Shared test fixture: one reference host with both modules loaded, and
+// output fields with guard bytes on both sides.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/fmtctx.h"
+#include "host/module_loader.h"
+#include "host/reference_host.h"
+
+namespace kelv_test {
+
+// Both modules, loaded once per test process through one reference host.
+struct module_world {
+  host::reference_host host;
+  std::unique_ptr<host::loaded_module> kelvanor;
+  std::unique_ptr<host::loaded_module> kelvamit;
+
+  module_world() {
+    kelvanor = load("kelvanor.so");
+    kelvamit = load("kelvamit.so");
+  }
+
+  std::unique_ptr<host::loaded_module> load(const char* file) {
+    const std::string path = host::build_module_dir() + "/" + file;
+    host::load_result result = host::load_module(path, host);
+    if (!result.module) {
+      std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), result.error.c_str());
+      std::abort();
+    }
+    return std::move(result.module);
+  }
+};
+
+inline module_world& world() {
+  static module_world instance;
+  return instance;
+}
+
+// Restores the host's default names and routines when a test ends, so
+// that a hostile host in one test never leaks into the next.
+struct host_restorer {
+  ~host_restorer() {
+    world().host.use_names(host::english_names());
+    world().host.restore_routines();
+  }
+};
+
+// An output field of `width` bytes between two runs of guard bytes. Every
+// byte starts as kUnwritten so that a test sees exactly what was written.
+class guarded_field {
+ public:
+  static constexpr size_t kGuard = 32;
+  static constexpr char kCanary = '\xA5';
+  static constexpr char kUnwritten = '\x7E';
+
+  explicit guarded_field(int width)
+      : width_(width), bytes_(2 * kGuard + (width > 0 ? static_cast<size_t>(width) : 0), kCanary) {
+    std::memset(out(), kUnwritten, size());
+  }
+
+  char* out() { return bytes_.data() + kGuard; }
+  size_t size() const { return width_ > 0 ? static_cast<size_t>(width_) : 0; }
+  std::string text() const { return std::string(bytes_.data() + kGuard, size()); }
+
+  bool guards_intact() const {
+    for (size_t i = 0; i < kGuard; ++i) {
+      if (bytes_[i] != kCanary || bytes_[kGuard + size() + i] != kCanary) return false;
+    }
+    return true;
+  }
+
+  // True when no byte of the field was written.
+  bool untouched() const { return text() == std::string(size(), kUnwritten); }
+
+ private:
+  int width_;
+  std::vector<char> bytes_;
+};
+
+inline constexpr int32_t kOutlenUnset = -7777;
+
+// A host-filled record: the host's own bytes carry a pattern that no
+// module may change; outlen starts at kOutlenUnset.
+inline fmtctx make_record(double* value, guarded_field& field, int32_t width, int32_t decimals = 0,
+                          uint8_t flags = FMT_VALIDATE) {
+  fmtctx ctx;
+  std::memset(&ctx, 0x5C, sizeof ctx);
+  ctx.width = width;
+  ctx.decimals = decimals;
+  ctx.value = value;
+  ctx.out = field.out();
+  ctx.width2 = width;
+  ctx.outlen = kOutlenUnset;
+  ctx.flags = flags;
+  return ctx;
+}
+
+// Copies of the host's bytes of a record, to check none was changed.
+inline bool host_bytes_equal(const fmtctx& a, const fmtctx& b) {
+  return std::memcmp(a.host16, b.host16, sizeof a.host16) == 0 &&
+         std::memcmp(a.host40, b.host40, sizeof a.host40) == 0 &&
+         std::memcmp(a.host57, b.host57, sizeof a.host57) == 0 && a.width2 == b.width2;
+}
+
+inline uint64_t bits_of(double x) {
+  uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return bits;
+}
+
+// Shows blanks as '_' in failure messages.
+inline std::string visible(std::string text) {
+  for (char& c : text) {
+    if (c == ' ') c = '_';
+  }
+  return text;
+}
+
+// Seconds from the host's day 0 to the start of `day`.
+inline constexpr double kSecondsPerDay = 86400.0;
+inline double seconds_of_day(int64_t day) { return static_cast<double>(day) * kSecondsPerDay; }
+
+// Days from the host's day 0 (1 January 1960) back to the Unix epoch.
+inline constexpr int64_t kUnixEpochDay = 3653;
+
+}  // namespace kelv_test
