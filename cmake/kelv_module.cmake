@@ -60,7 +60,39 @@ endfunction()
 set(KELV_FRAME_EXPORTS
   mcn_main himodcn vi_mcn mcn_pcns xfmfent tkvercn1
   v_global_gcb_anchor v_global_pidb_anchor Exported_TKHandle)
-set(KELV_FRAME_STUB_EXPORTS
-  xexit _xexit_39_4 zfmmiss _zfmmiss_39_186 zday _zday_164_5
-  zjuldat _zjuldat_164_9 zymdjul _zymdjul_164_21)
+
+# The stub names come from the one list that generates the stubs
+# (frame/host_stub_list.h): each stub under its name and under
+# _<name>_<vector>_<routine>, with the numbers of frame/gcb_layout.h.
+function(kelv_stub_exports list_name out_var)
+  file(READ "${PROJECT_SOURCE_DIR}/frame/gcb_layout.h" layout)
+  file(READ "${PROJECT_SOURCE_DIR}/frame/host_stub_list.h" stubs)
+  # The list's lines: from its #define to the first line without a continuation.
+  string(FIND "${stubs}" "#define ${list_name}(X)" start)
+  if(start EQUAL -1)
+    message(FATAL_ERROR "no list ${list_name} in frame/host_stub_list.h")
+  endif()
+  string(SUBSTRING "${stubs}" ${start} -1 block)
+  string(REGEX MATCH "([^\n]*\\\\\n)*[^\n]*" block "${block}")
+  string(REGEX MATCHALL "X\\([a-z_]+, *[A-Z_]+, *[A-Z_]+\\)" entries "${block}")
+  if(NOT entries)
+    message(FATAL_ERROR "no stubs found in list ${list_name}")
+  endif()
+  set(names "")
+  foreach(entry IN LISTS entries)
+    string(REGEX REPLACE "X\\(([a-z_]+), *([A-Z_]+), *([A-Z_]+)\\)" "\\1;\\2;\\3" parts "${entry}")
+    list(GET parts 0 name)
+    list(GET parts 1 vector_macro)
+    list(GET parts 2 routine_macro)
+    string(REGEX MATCH "#define ${vector_macro} +([0-9]+)" _ "${layout}")
+    set(vector "${CMAKE_MATCH_1}")
+    string(REGEX MATCH "#define ${routine_macro} +([0-9]+)" _ "${layout}")
+    set(routine "${CMAKE_MATCH_1}")
+    list(APPEND names "${name}" "_${name}_${vector}_${routine}")
+  endforeach()
+  set(${out_var} "${names}" PARENT_SCOPE)
+endfunction()
+
+kelv_stub_exports(FRAME_HOST_STUBS KELV_FRAME_STUB_EXPORTS)
+kelv_stub_exports(WEEKDAY_HOST_STUBS KELV_WEEKDAY_STUB_EXPORTS)
 set(KELV_CORE_EXPORTS zdatrng zfmdate zfmmony zfmcymd wzclchr)
