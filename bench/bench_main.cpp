@@ -1,0 +1,280 @@
+// Formats the same pseudo-random datetimes through both modules (via the
+// reference host) and through the code a user might write instead, checks
+// that every variant makes the module's text, then times them.
+//
+//   kelv_bench [--values=N] [benchmark flags]   time every variant
+//   kelv_bench --instructions=LABEL [--values=N]  one variant, for callgrind
+//   kelv_bench --list                           the variant labels
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/datetime_sample.h"
+#include "bench/floor_formatters.h"
+#include "bench/libc_formatters.h"
+#include "bench/module_formatter.h"
+#include "bench/variant_registry.h"
+#include "host/module_loader.h"
+#include "host/reference_host.h"
+#if KELV_BENCH_HAVE_FMT
+#include "bench/fmt_formatters.h"
+#endif
+
+namespace bench {
+
+std::vector<variant>& variants() {
+  static std::vector<variant> list;
+  return list;
+}
+
+namespace {
+
+constexpr size_t kDefaultValues = 1000000;
+constexpr size_t kMaxWidth = 64;
+// Values checked against the module before anything is timed.
+constexpr size_t kCheckedValues = 20000;
+
+// One host with both modules, loaded before the first benchmark runs and
+// kept until the process ends.
+struct module_world {
+  host::reference_host host;
+  std::unique_ptr<host::loaded_module> kelvanor;
+  std::unique_ptr<host::loaded_module> kelvamit;
+};
+
+module_world& world() {
+  static module_world instance;
+  return instance;
+}
+
+std::unique_ptr<host::loaded_module> load(const char* file) {
+  const std::string path = host::build_module_dir() + "/" + file;
+  host::load_result result = host::load_module(path, world().host);
+  if (!result.module) {
+    std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), result.error.c_str());
+    std::exit(2);
+  }
+  return std::move(result.module);
+}
+
+format_function find_function(const std::string& format) {
+  module_world& w = world();
+  for (const host::loaded_module* module : {w.kelvanor.get(), w.kelvamit.get()}) {
+    if (const host::format_entry* entry = module->find_format(format)) return entry->function;
+  }
+  std::fprintf(stderr, "no module registers %s\n", format.c_str());
+  std::exit(2);
+}
+
+std::vector<double>& datetimes() {
+  static std::vector<double> values;
+  return values;
+}
+
+// Formats value after value, wrapping around the sample; each thread
+// starts at its own place in it and has its own formatter and field.
+template <typename Make>
+void timed_loop(benchmark::State& state, const Make& make) {
+  auto formatter = make();
+  const std::vector<double>& values = datetimes();
+  const size_t n = values.size();
+  size_t i = n * static_cast<size_t>(state.thread_index()) / static_cast<size_t>(state.threads());
+  char out[kMaxWidth];
+  for (auto _ : state) {
+    formatter(values[i], out);
+    benchmark::DoNotOptimize(out);
+    if (++i == n) i = 0;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+// The stretch that callgrind counts (--toggle-collect=*counted_values*).
+template <typename Formatter>
+__attribute__((noinline)) void counted_values(Formatter& formatter, const double* values, size_t n,
+                                              char* out) {
+  for (size_t i = 0; i < n; ++i) {
+    formatter(values[i], out);
+    benchmark::DoNotOptimize(out);
+  }
+}
+
+template <typename Make>
+void counted_run(const Make& make, size_t n) {
+  auto formatter = make();
+  const std::vector<double>& values = datetimes();
+  char out[kMaxWidth];
+  // Warm the caches and any lazy set-up outside the counted stretch.
+  counted_values(formatter, values.data(), std::min<size_t>(n, 1000), out);
+  counted_values(formatter, values.data(), std::min(n, values.size()), out);
+}
+
+template <typename Make>
+void add_variant(const std::string& format, int width, const std::string& implementation,
+                 Make make) {
+  variant v;
+  v.label = format + "/" + std::to_string(width) + "/" + implementation;
+  v.format = format;
+  v.width = width;
+  v.implementation = implementation;
+  v.timed_loop = [make](benchmark::State& state) { timed_loop(state, make); };
+  v.counted_run = [make](size_t n) { counted_run(make, n); };
+  v.text_of = [make, width](double x, std::string& text) {
+    auto formatter = make();
+    char out[kMaxWidth];
+    std::memset(out, '~', sizeof out);
+    bool ok = true;
+    if constexpr (std::is_same_v<decltype(formatter(x, out)), int32_t>) {
+      ok = formatter(x, out) == RC_OK && formatter.record().outlen == width;
+    } else {
+      formatter(x, out);
+    }
+    text.assign(out, static_cast<size_t>(width));
+    return ok && out[width] == '~';
+  };
+  variants().push_back(std::move(v));
+}
+
+template <typename Formatter>
+void add_library_variant(const std::string& format, const std::string& implementation) {
+  add_variant(format, Formatter::kWidth, implementation, [] { return Formatter{}; });
+}
+
+void add_module_variant(const std::string& format, int width) {
+  const format_function function = find_function(format);
+  add_variant(format, width, "module",
+              [function, width] { return module_formatter(function, width); });
+}
+
+void register_variants() {
+  for (int width : {8, 17, 29, 37}) add_module_variant("DTWKDATX", width);
+  for (int width : {5, 7, 9}) add_module_variant("DTDATE", width);
+  add_library_variant<strftime_weekday_date>("DTWKDATX", "strftime");
+  add_library_variant<strftime_date>("DTDATE", "strftime");
+#if KELV_BENCH_HAVE_FMT
+  add_library_variant<fmt_weekday_date>("DTWKDATX", "fmt");
+  add_library_variant<fmt_date>("DTDATE", "fmt");
+#endif
+  add_library_variant<floor_weekday_date>("DTWKDATX", "floor");
+  add_library_variant<floor_date>("DTDATE", "floor");
+}
+
+const variant* find_variant(const std::string& label) {
+  for (const variant& v : variants()) {
+    if (v.label == label) return &v;
+  }
+  return nullptr;
+}
+
+// Every variant (or only the one labelled `only`) against the module of its
+// format and width, on values spread over the whole sample; the modules
+// themselves must succeed and write exactly their field.
+bool texts_agree(const std::string& only) {
+  const std::vector<double>& values = datetimes();
+  const size_t step = values.size() > kCheckedValues ? values.size() / kCheckedValues : 1;
+  bool agree = true;
+  for (const variant& v : variants()) {
+    if (!only.empty() && v.label != only) continue;
+    const variant* reference = find_variant(v.format + "/" + std::to_string(v.width) + "/module");
+    for (size_t i = 0; i < values.size() && agree; i += step) {
+      std::string text;
+      std::string expected;
+      if (!v.text_of(values[i], text) || !reference->text_of(values[i], expected) || text != expected) {
+        std::fprintf(stderr, "%s: value %.0f gives \"%s\", the module \"%s\"\n", v.label.c_str(),
+                     values[i], text.c_str(), expected.c_str());
+        agree = false;
+      }
+    }
+  }
+  return agree;
+}
+
+std::vector<int> thread_counts() {
+  std::vector<int> counts = {1, 2, 4};
+  const int hardware = static_cast<int>(std::thread::hardware_concurrency());
+  while (!counts.empty() && counts.back() > hardware && hardware > 0) counts.pop_back();
+  if (hardware > counts.back()) counts.push_back(hardware);
+  return counts;
+}
+
+void register_benchmarks() {
+  for (const variant& v : variants()) {
+    benchmark::RegisterBenchmark(v.label.c_str(), v.timed_loop);
+  }
+  // Throughput against threads, for the goal widths of the modules and the floor.
+  const std::vector<int> counts = thread_counts();
+  for (const char* label : {"DTWKDATX/29/module", "DTDATE/7/module", "DTWKDATX/29/floor", "DTDATE/7/floor"}) {
+    benchmark::internal::Benchmark* b =
+        benchmark::RegisterBenchmark(("scaling/" + std::string(label)).c_str(), find_variant(label)->timed_loop);
+    for (int count : counts) b->Threads(count);
+    b->UseRealTime();
+  }
+}
+
+bool take_option(const char* arg, const char* name, std::string& value) {
+  const size_t n = std::strlen(name);
+  if (std::strncmp(arg, name, n) != 0 || arg[n] != '=') return false;
+  value = arg + n + 1;
+  return true;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  size_t values = kDefaultValues;
+  std::string counted;
+  bool list = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string value;
+    if (take_option(argv[i], "--values", value)) {
+      values = std::strtoull(value.c_str(), nullptr, 10);
+    } else if (take_option(argv[i], "--instructions", value)) {
+      counted = value;
+    } else if (std::strcmp(argv[i], "--list") == 0) {
+      list = true;
+    } else {
+      std::fprintf(stderr, "unknown argument %s\n", argv[i]);
+      return 2;
+    }
+  }
+  if (values == 0) {
+    std::fprintf(stderr, "--values must be at least 1\n");
+    return 2;
+  }
+  datetimes() = make_datetimes(values);
+  world().kelvanor = load("kelvanor.so");
+  world().kelvamit = load("kelvamit.so");
+  register_variants();
+
+  if (list) {
+    for (const variant& v : variants()) std::printf("%s\n", v.label.c_str());
+    return 0;
+  }
+  const variant* v = counted.empty() ? nullptr : find_variant(counted);
+  if (!counted.empty() && v == nullptr) {
+    std::fprintf(stderr, "no variant %s (see --list)\n", counted.c_str());
+    return 2;
+  }
+  if (!texts_agree(counted)) return 1;
+  if (v != nullptr) {
+    v->counted_run(values);
+    return 0;
+  }
+  register_benchmarks();
+  benchmark::AddCustomContext("values", std::to_string(values));
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
+
+}  // namespace bench
+
+int main(int argc, char** argv) { return bench::run(argc, argv); }
