@@ -1,0 +1,37 @@
+// zfmdtda: the DTDATE format function.
+#include "datetime_date/datetime_date.h"
+
+#include <cmath>
+
+#include "core/date_layouts.h"
+#include "core/format_check.h"
+#include "frame/host_services.h"
+
+namespace {
+
+constexpr core::format_limits kLimits = {5, 9, 0};
+
+}  // namespace
+
+// The day number reaches zfmdate through the caller's own double, which
+// holds it while zfmdate runs and gets its exact bits back before the
+// return. One value (and one record) must therefore not serve two calls at
+// the same time, and nobody else may read the value while a call runs.
+int32_t zfmdtda(fmtctx* ctx) {
+  const int32_t rc = core::check_width_and_decimals(ctx, kLimits);
+  if (rc != RC_OK) return rc;
+
+  uint64_t saved_bits;
+  __builtin_memcpy(&saved_bits, ctx->value, sizeof saved_bits);
+  double x;
+  __builtin_memcpy(&x, &saved_bits, sizeof x);
+
+  // A missing value goes to the host with the record as received.
+  if (__builtin_isnan(x)) return zfmmiss(ctx);
+
+  // Flooring, not truncation: the second before day 0 lies on day -1.
+  *ctx->value = std::floor(x / SECONDS_PER_DAY);
+  const int32_t status = zfmdate(ctx);
+  __builtin_memcpy(ctx->value, &saved_bits, sizeof saved_bits);
+  return status;
+}
