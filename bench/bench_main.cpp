@@ -112,7 +112,7 @@ void counted_run(const Make& make, size_t n) {
   const std::vector<double>& values = datetimes();
   char out[kMaxWidth];
   // Warm the caches and any lazy set-up outside the counted stretch.
-  counted_values(formatter, values.data(), std::min<size_t>(n, 1000), out);
+  for (size_t i = 0; i < std::min<size_t>(n, 1000); ++i) formatter(values[i], out);
   counted_values(formatter, values.data(), std::min(n, values.size()), out);
 }
 
