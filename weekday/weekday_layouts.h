@@ -13,3 +13,22 @@ int32_t zfmswap(char* region, int32_t length);  // month day, year -> day month 
 int32_t zfmdtwk(fmtctx* ctx);                   // the DTWKDATX format function
 
 }  // extern "C"
+
+namespace weekday {
+
+// Narrowest width that composes weekday, month, day and year; below it the
+// weekday stands alone.
+inline constexpr int32_t FIRST_COMPOSED_WIDTH = 15;
+
+// zfmwkdt's work. *composed tells whether the field received the composition
+// weekday, month day, year (widths from 15 on the formatting path), the only
+// text that the swap rearranges.
+int32_t lay_out_weekday_date(fmtctx* ctx, bool* composed);
+
+// zfmswap's work. Rearranges the region and returns true when it holds a
+// comma with at least two bytes before it (once left-justified), a month
+// part that fits the save buffer and a year part of at least
+// min_year_part characters; otherwise writes nothing and returns false.
+bool swap_day_and_month(char* region, int32_t length, int32_t min_year_part);
+
+}  // namespace weekday
