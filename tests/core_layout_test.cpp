@@ -1,0 +1,679 @@
+// The width-and-decimals check, the range guard and the day-month-year and
+// month-year layouts, called through both modules' exports with a
+// reference host (and, where it matters, a host that misbehaves).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/fmtctx.h"
+#include "frame/gcb_layout.h"
+#include "host/host_calendar.h"
+#include "tests/module_fixture.h"
+
+namespace {
+
+using kelv_test::bits_of;
+using kelv_test::guarded_field;
+using kelv_test::kOutlenUnset;
+using kelv_test::make_record;
+using kelv_test::visible;
+using kelv_test::world;
+
+using layout_fn = int32_t (*)(fmtctx*);
+using guard_fn = int32_t (*)(fmtctx*, int32_t);
+using cymd_fn = int32_t (*)(double*, double*, double*, double);
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
+constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
+
+constexpr double kFirstDay = -138061.0;  // 1 January 1582
+constexpr double kDayLimit = 6589336.0;  // first day past the range
+
+// Day number of a proleptic Gregorian date (the host's calendar for years
+// below 4000), counted from 1 January 1960.
+int64_t day_of(int64_t y, int m, int d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;                                  // [0, 399]
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;  // [0, 365]
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;           // [0, 146096]
+  return era * 146097 + doe - 719468 - 3653;
+}
+
+const host::loaded_module* const* modules() {
+  static const host::loaded_module* list[] = {world().kelvanor.get(), world().kelvamit.get()};
+  return list;
+}
+constexpr int kModuleCount = 2;
+
+template <typename T>
+T export_of(const host::loaded_module* m, const char* name) {
+  T f = m->function<T>(name);
+  EXPECT_NE(f, nullptr) << m->path() << " does not export " << name;
+  return f;
+}
+
+struct outcome {
+  int32_t status;
+  std::string text;
+  int32_t outlen;
+};
+
+// One call with a host-filled record around a guarded field. Checks what
+// must hold on every path: nothing outside the field, the host's bytes of
+// the record and its other fields as they were, the value bit for bit.
+// Fields of absurd widths are cut to 64 bytes: a function that wrote them
+// would run into the guard bytes (or crash) all the same.
+outcome run(layout_fn f, double value, int32_t width, int32_t decimals = 0, uint8_t flags = FMT_VALIDATE) {
+  guarded_field field(width < 64 ? width : 64);
+  double v = value;
+  const uint64_t before = bits_of(v);
+  fmtctx ctx = make_record(&v, field, width, decimals, flags);
+  const fmtctx original = ctx;
+  const int32_t status = f(&ctx);
+  EXPECT_TRUE(field.guards_intact()) << "written outside the field";
+  EXPECT_TRUE(kelv_test::host_bytes_equal(ctx, original)) << "host bytes of the record changed";
+  EXPECT_EQ(ctx.width, width);
+  EXPECT_EQ(ctx.decimals, decimals);
+  EXPECT_EQ(ctx.value, &v);
+  EXPECT_EQ(ctx.out, field.out());
+  EXPECT_EQ(ctx.flags, flags);
+  EXPECT_EQ(bits_of(v), before) << "the caller's value changed";
+  return {status, field.text(), ctx.outlen};
+}
+
+std::string stars(int32_t width) { return std::string(width > 0 ? static_cast<size_t>(width) : 0, '*'); }
+
+std::string month_abbreviation(int month) { return host::english_names().months[month - 1].substr(0, 3); }
+
+// What the host's missing-value routine writes for a record of this width
+// (with decimals 0), and the outlen it leaves, starting from kOutlenUnset.
+outcome host_missing_text(int32_t width) {
+  guarded_field field(width);
+  double v = kNaN;
+  fmtctx ctx = make_record(&v, field, width, 0);
+  const int32_t status = host::host_zfmmiss(&ctx);
+  return {status, field.text(), ctx.outlen};
+}
+
+// ---- A host that can be told to misbehave ---------------------------------
+
+struct tampering {
+  bool juldat_nan = false;
+  std::optional<double> year, month, day;  // cells after zymdjul
+  std::optional<double> day_of_month;      // zday's result
+};
+tampering g_tamper;
+
+double tampered_zjuldat(double* y, double* m, double* d, double day_number) {
+  if (g_tamper.juldat_nan) return kNaN;
+  return host::host_zjuldat(y, m, d, day_number);
+}
+void tampered_zymdjul(double* y, double* m, double* d, double serial) {
+  host::host_zymdjul(y, m, d, serial);
+  if (g_tamper.year) *y = *g_tamper.year;
+  if (g_tamper.month) *m = *g_tamper.month;
+  if (g_tamper.day) *d = *g_tamper.day;
+}
+double tampered_zday(double day_number) {
+  return g_tamper.day_of_month ? *g_tamper.day_of_month : host::host_zday(day_number);
+}
+
+class Layouts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_tamper = {};
+    host::reference_host& h = world().host;
+    h.set_routine(VEC_DATE, RTN_ZJULDAT, reinterpret_cast<void*>(&tampered_zjuldat));
+    h.set_routine(VEC_DATE, RTN_ZYMDJUL, reinterpret_cast<void*>(&tampered_zymdjul));
+    h.set_routine(VEC_DATE, RTN_ZDAY, reinterpret_cast<void*>(&tampered_zday));
+    host::reset_missing_value_stats();
+  }
+  void TearDown() override {
+    g_tamper = {};
+    world().host.disable_walk(false);
+  }
+  kelv_test::host_restorer restorer_;
+};
+
+// ---- The width-and-decimals check ---------------------------------------------
+
+struct check_case {
+  const char* function;
+  int32_t width;
+  int32_t decimals;
+  uint8_t flags;
+  int32_t expected;  // a failing status, or RC_OK when the record passes
+};
+
+const check_case kCheckCases[] = {
+    {"zfmdate", 4, 0, FMT_VALIDATE, RC_WIDTH_LOW},
+    {"zfmdate", 12, 0, FMT_VALIDATE, RC_WIDTH_HIGH},
+    {"zfmdate", 5, -1, FMT_VALIDATE, RC_DEC_LOW},
+    {"zfmdate", 5, 9, FMT_VALIDATE, RC_DEC_HIGH},
+    {"zfmdate", 4, -1, FMT_VALIDATE, RC_WIDTH_LOW},   // the first failing test decides
+    {"zfmdate", 12, 9, FMT_VALIDATE, RC_WIDTH_HIGH},
+    {"zfmdate", 11, -1, FMT_VALIDATE, RC_DEC_LOW},
+    {"zfmdate", kIntMin, kIntMax, FMT_VALIDATE, RC_WIDTH_LOW},
+    {"zfmdate", kIntMax, 0, FMT_VALIDATE, RC_WIDTH_HIGH},
+    {"zfmdate", 7, kIntMin, FMT_VALIDATE, RC_DEC_LOW},
+    {"zfmdate", 7, kIntMax, FMT_VALIDATE, RC_DEC_HIGH},
+    {"zfmdate", 0, 0, 0xFF, RC_WIDTH_LOW},            // other bits change nothing
+    {"zfmdate", 5, 8, FMT_VALIDATE, RC_OK},
+    {"zfmdate", 11, 0, FMT_VALIDATE, RC_OK},
+    {"zfmdate", 7, 9, 0xFE, RC_OK},                   // FMT_VALIDATE clear: nothing tested
+    {"zfmdate", 7, -1, 0x00, RC_OK},
+    {"zfmmony", 4, 0, FMT_VALIDATE, RC_WIDTH_LOW},
+    {"zfmmony", 8, 0, FMT_VALIDATE, RC_WIDTH_HIGH},
+    {"zfmmony", 5, -1, FMT_VALIDATE, RC_DEC_LOW},
+    {"zfmmony", 5, 7, FMT_VALIDATE, RC_DEC_HIGH},
+    {"zfmmony", 4, 7, FMT_VALIDATE, RC_WIDTH_LOW},
+    {"zfmmony", 8, -1, 0x81, RC_WIDTH_HIGH},
+    {"zfmmony", 5, 6, FMT_VALIDATE, RC_OK},
+    {"zfmmony", 7, 0, FMT_VALIDATE, RC_OK},
+    {"zfmmony", 6, 7, 0x80, RC_OK},
+};
+
+TEST_F(Layouts, CheckRejectsBeforeAnythingIsReadOrWritten) {
+  const double day = static_cast<double>(day_of(2005, 2, 4));
+  for (int i = 0; i < kModuleCount; ++i) {
+    for (const check_case& c : kCheckCases) {
+      const auto f = export_of<layout_fn>(modules()[i], c.function);
+      ASSERT_NE(f, nullptr);
+      for (double value : {day, kNaN, kInf}) {
+        SCOPED_TRACE(modules()[i]->path() + " " + c.function + " width " + std::to_string(c.width) + " decimals " +
+                     std::to_string(c.decimals) + " flags " + std::to_string(c.flags) + " value " +
+                     std::to_string(value));
+        host::reset_missing_value_stats();
+        const outcome o = run(f, value, c.width, c.decimals, c.flags);
+        if (c.expected != RC_OK) {
+          EXPECT_EQ(o.status, c.expected);
+          EXPECT_EQ(o.text.find_first_not_of('\x7E'), std::string::npos) << "field written: " << visible(o.text);
+          EXPECT_EQ(o.outlen, kOutlenUnset);
+          EXPECT_EQ(host::missing_value_stats().calls, 0u) << "a rejected missing value reached the host";
+        } else if (value == day) {
+          EXPECT_EQ(o.status, RC_OK);
+          EXPECT_EQ(o.outlen, c.width);
+          EXPECT_EQ(o.text.find('\x7E'), std::string::npos) << visible(o.text);
+        }
+      }
+    }
+  }
+}
+
+// ---- The range guard ------------------------------------------------------------
+
+struct guard_case {
+  int32_t kind;
+  double value;
+  int32_t expected;  // 0 in range or untested, 1 out of range
+};
+
+const guard_case kGuardCases[] = {
+    {1, kFirstDay, 0},
+    {1, 6589335.5, 0},
+    {1, 0.0, 0},
+    {1, -0.0, 0},
+    {1, std::nextafter(kDayLimit, 0.0), 0},
+    {1, -138061.5, 1},
+    {1, std::nextafter(kFirstDay, -kInf), 1},
+    {1, kDayLimit, 1},
+    {1, kInf, 1},
+    {1, -kInf, 1},
+    {1, 569318630400.0, 1},  // a second count is far out of the day range
+    {2, -11928470400.0, 0},
+    {2, std::nextafter(569318630400.0, 0.0), 0},
+    {2, 569318630400.0, 1},
+    {2, std::nextafter(-11928470400.0, -kInf), 1},
+    {2, kDayLimit, 0},
+    {2, kInf, 1},
+    {3, -11928470400.0, 0},
+    {3, 569318630400.0, 1},
+    {3, -kInf, 1},
+    {0, kInf, 0},
+    {0, -1e300, 0},
+    {4, -kInf, 0},
+    {4, 1e300, 0},
+    {-1, kInf, 0},
+    {kIntMin, kInf, 0},
+    {kIntMax, -kInf, 0},
+};
+
+TEST_F(Layouts, GuardFillsStarsOnlyOutsideTheRangeOfItsKind) {
+  for (int i = 0; i < kModuleCount; ++i) {
+    const auto zdatrng = export_of<guard_fn>(modules()[i], "zdatrng");
+    ASSERT_NE(zdatrng, nullptr);
+    for (const guard_case& c : kGuardCases) {
+      for (int32_t width : {5, 1, 37}) {
+        SCOPED_TRACE(modules()[i]->path() + " kind " + std::to_string(c.kind) + " value " +
+                     std::to_string(c.value) + " width " + std::to_string(width));
+        guarded_field field(width);
+        double v = c.value;
+        fmtctx ctx = make_record(&v, field, width, 3);
+        EXPECT_EQ(zdatrng(&ctx, c.kind), c.expected);
+        EXPECT_TRUE(field.guards_intact());
+        EXPECT_EQ(ctx.decimals, 3);
+        EXPECT_EQ(bits_of(v), bits_of(c.value));
+        if (c.expected == 1) {
+          EXPECT_EQ(field.text(), stars(width));
+          EXPECT_EQ(ctx.outlen, width);
+        } else {
+          EXPECT_TRUE(field.untouched());
+          EXPECT_EQ(ctx.outlen, kOutlenUnset);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(Layouts, GuardWritesNothingForAnEmptyOrNegativeWidth) {
+  const auto zdatrng = export_of<guard_fn>(modules()[1], "zdatrng");
+  ASSERT_NE(zdatrng, nullptr);
+  for (int32_t width : {0, -1, kIntMin}) {
+    SCOPED_TRACE(width);
+    guarded_field field(0);
+    double v = kInf;
+    fmtctx ctx = make_record(&v, field, width);
+    EXPECT_EQ(zdatrng(&ctx, 1), 1);
+    EXPECT_TRUE(field.guards_intact());
+    EXPECT_EQ(ctx.outlen, width);
+  }
+}
+
+TEST_F(Layouts, GuardHandsEveryNaNToTheHostWithDecimalsZero) {
+  const double nans[] = {kNaN, -kNaN, std::numeric_limits<double>::signaling_NaN()};
+  for (int i = 0; i < kModuleCount; ++i) {
+    const auto zdatrng = export_of<guard_fn>(modules()[i], "zdatrng");
+    ASSERT_NE(zdatrng, nullptr);
+    for (int32_t kind : {0, 1, 2, 3, 4}) {
+      for (double nan : nans) {
+        SCOPED_TRACE(modules()[i]->path() + " kind " + std::to_string(kind));
+        host::reset_missing_value_stats();
+        guarded_field field(7);
+        double v = nan;
+        fmtctx ctx = make_record(&v, field, 7, 5);
+        EXPECT_EQ(zdatrng(&ctx, kind), 2);
+        const host::missing_value_calls stats = host::missing_value_stats();
+        EXPECT_EQ(stats.calls, 1u);
+        EXPECT_EQ(stats.last_decimals, 0) << "the host must see decimals 0";
+        EXPECT_EQ(ctx.decimals, 5) << "the caller's decimals come back";
+        const outcome expected = host_missing_text(7);
+        EXPECT_EQ(field.text(), expected.text);
+        EXPECT_EQ(ctx.outlen, expected.outlen);
+        EXPECT_TRUE(field.guards_intact());
+        EXPECT_EQ(bits_of(v), bits_of(nan));
+      }
+    }
+  }
+}
+
+// ---- zfmdate and zfmmony on the host's calendar ---------------------------------
+
+// The text of zfmdate at width w from its pieces.
+std::string date_text(int32_t w, const std::string& dd, const std::string& mmm, const std::string& yy,
+                      const std::string& yyyy) {
+  switch (w) {
+    case 5: return dd + mmm;
+    case 6: return " " + dd + mmm;
+    case 7: return dd + mmm + yy;
+    case 8: return " " + dd + mmm + yy;
+    case 9: return dd + mmm + yyyy;
+    case 10: return " " + dd + mmm + yyyy;
+    case 11: return dd + "-" + mmm + "-" + yyyy;
+  }
+  return "?";
+}
+
+// The text of zfmmony at width w.
+std::string month_year_text(int32_t w, const std::string& mmm, const std::string& yy, const std::string& yyyy) {
+  return w == 5 ? mmm + yy : w == 6 ? " " + mmm + yy : mmm + yyyy;
+}
+
+struct date_case {
+  double day;
+  const char* dd;
+  int month;
+  const char* yy;
+  const char* yyyy;
+};
+
+const date_case kDateCases[] = {
+    {static_cast<double>(day_of(2005, 2, 4)), "04", 2, "05", "2005"},
+    {static_cast<double>(day_of(1999, 12, 31)), "31", 12, "99", "1999"},
+    {static_cast<double>(day_of(2000, 1, 9)), "09", 1, "00", "2000"},
+    {static_cast<double>(day_of(2100, 3, 10)), "10", 3, "00", "2100"},
+    {static_cast<double>(day_of(2024, 2, 29)), "29", 2, "24", "2024"},
+    {static_cast<double>(day_of(3999, 12, 31)), "31", 12, "99", "3999"},
+    {0.0, "01", 1, "60", "1960"},
+    {-0.0, "01", 1, "60", "1960"},
+    {-1.0, "31", 12, "59", "1959"},
+    {kFirstDay, "01", 1, "82", "1582"},
+    {kDayLimit - 1.0, "31", 12, "00", "****"},  // 31 December 20000: five digits
+};
+
+TEST_F(Layouts, DateAndMonthYearAtEveryWidth) {
+  for (int i = 0; i < kModuleCount; ++i) {
+    const auto zfmdate = export_of<layout_fn>(modules()[i], "zfmdate");
+    const auto zfmmony = export_of<layout_fn>(modules()[i], "zfmmony");
+    ASSERT_TRUE(zfmdate && zfmmony);
+    for (const date_case& c : kDateCases) {
+      const std::string mmm = month_abbreviation(c.month);
+      for (int32_t w = 5; w <= 11; ++w) {
+        SCOPED_TRACE(modules()[i]->path() + " day " + std::to_string(c.day) + " width " + std::to_string(w));
+        const outcome o = run(zfmdate, c.day, w);
+        EXPECT_EQ(o.status, RC_OK);
+        EXPECT_EQ(visible(o.text), visible(date_text(w, c.dd, mmm, c.yy, c.yyyy)));
+        EXPECT_EQ(o.outlen, w);
+        if (w <= 7) {
+          const outcome m = run(zfmmony, c.day, w);
+          EXPECT_EQ(m.status, RC_OK);
+          EXPECT_EQ(visible(m.text), visible(month_year_text(w, mmm, c.yy, c.yyyy)));
+          EXPECT_EQ(m.outlen, w);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(Layouts, EveryDayOfAMonthAndEveryMonthName) {
+  const auto zfmdate = export_of<layout_fn>(modules()[1], "zfmdate");
+  ASSERT_NE(zfmdate, nullptr);
+  for (int d = 1; d <= 31; ++d) {
+    const std::string dd = std::string(1, static_cast<char>('0' + d / 10)) + static_cast<char>('0' + d % 10);
+    const outcome o = run(zfmdate, static_cast<double>(day_of(2005, 1, d)), 7);
+    EXPECT_EQ(o.text, dd + "Jan05");
+  }
+  for (int m = 1; m <= 12; ++m) {
+    const outcome o = run(zfmdate, static_cast<double>(day_of(1987, m, 15)), 11);
+    EXPECT_EQ(o.text, "15-" + month_abbreviation(m) + "-1987");
+  }
+}
+
+TEST_F(Layouts, DecimalsZeroToEightLeaveTheTextAlone) {
+  const auto zfmdate = export_of<layout_fn>(modules()[1], "zfmdate");
+  ASSERT_NE(zfmdate, nullptr);
+  const double day = static_cast<double>(day_of(2005, 2, 4));
+  for (int32_t decimals = 0; decimals <= 8; ++decimals) {
+    EXPECT_EQ(run(zfmdate, day, 11, decimals).text, "04-Feb-2005") << decimals;
+  }
+}
+
+// Years the day range cannot reach, from a host that reports them.
+struct year_case {
+  double year_cell;
+  const char* yy;    // two-digit form
+  const char* yyyy;  // four-digit form
+};
+
+const year_case kYearCases[] = {
+    {5.0, "05", "0  5"},      // only the first position turns from blank to 0
+    {0.0, "00", "0  0"},
+    {99.0, "99", "0 99"},
+    {100.0, "**", "0100"},    // 100 is not reduced
+    {101.0, "01", "0101"},
+    {123.0, "23", "0123"},
+    {200.0, "00", "0200"},
+    {2005.9, "05", "2005"},   // truncated toward zero
+    {9999.0, "99", "9999"},
+    {10000.0, "00", "****"},
+    {20000.0, "00", "****"},
+    {-0.5, "00", "0  0"},
+    {-5.0, "-5", "0 -5"},
+    {-5.9, "-5", "0 -5"},
+    {-10.0, "**", "0-10"},    // negatives are never reduced
+    {-999.0, "**", "-999"},
+    {-1000.0, "**", "****"},
+    {-9.2e18, "**", "****"},
+    {9.2e18, "00", "****"},
+};
+
+TEST_F(Layouts, YearsOfEveryLengthInBothForms) {
+  const double day = static_cast<double>(day_of(2005, 2, 4));
+  for (int i = 0; i < kModuleCount; ++i) {
+    const auto zfmdate = export_of<layout_fn>(modules()[i], "zfmdate");
+    const auto zfmmony = export_of<layout_fn>(modules()[i], "zfmmony");
+    ASSERT_TRUE(zfmdate && zfmmony);
+    for (const year_case& c : kYearCases) {
+      g_tamper.year = c.year_cell;
+      for (int32_t w = 5; w <= 11; ++w) {
+        SCOPED_TRACE(modules()[i]->path() + " year " + std::to_string(c.year_cell) + " width " + std::to_string(w));
+        const outcome o = run(zfmdate, day, w);
+        EXPECT_EQ(o.status, RC_OK);
+        EXPECT_EQ(visible(o.text), visible(date_text(w, "04", "Feb", c.yy, c.yyyy)));
+        if (w <= 7) {
+          const outcome m = run(zfmmony, day, w);
+          EXPECT_EQ(m.status, RC_OK);
+          EXPECT_EQ(visible(m.text), visible(month_year_text(w, "Feb", c.yy, c.yyyy)));
+        }
+      }
+    }
+  }
+}
+
+TEST_F(Layouts, OutOfRangeIsAllStarsAtEveryWidth) {
+  for (int i = 0; i < kModuleCount; ++i) {
+    const auto zfmdate = export_of<layout_fn>(modules()[i], "zfmdate");
+    const auto zfmmony = export_of<layout_fn>(modules()[i], "zfmmony");
+    ASSERT_TRUE(zfmdate && zfmmony);
+    for (double day : {kFirstDay - 1.0, -138061.5, kDayLimit, 1e300, kInf, -kInf}) {
+      for (int32_t w = 5; w <= 11; ++w) {
+        SCOPED_TRACE(modules()[i]->path() + " day " + std::to_string(day) + " width " + std::to_string(w));
+        const outcome o = run(zfmdate, day, w);
+        EXPECT_EQ(o.status, RC_OUT_OF_RANGE);
+        EXPECT_EQ(o.text, stars(w));
+        EXPECT_EQ(o.outlen, w);
+        if (w <= 7) {
+          const outcome m = run(zfmmony, day, w);
+          EXPECT_EQ(m.status, RC_OUT_OF_RANGE);
+          EXPECT_EQ(m.text, stars(w));
+          EXPECT_EQ(m.outlen, w);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(Layouts, MissingValueShowsTheHostsText) {
+  for (int i = 0; i < kModuleCount; ++i) {
+    const auto zfmdate = export_of<layout_fn>(modules()[i], "zfmdate");
+    const auto zfmmony = export_of<layout_fn>(modules()[i], "zfmmony");
+    ASSERT_TRUE(zfmdate && zfmmony);
+    for (int32_t w = 5; w <= 11; ++w) {
+      SCOPED_TRACE(modules()[i]->path() + " width " + std::to_string(w));
+      const outcome expected = host_missing_text(w);
+      host::reset_missing_value_stats();
+      const outcome o = run(zfmdate, kNaN, w, 4);
+      EXPECT_EQ(o.status, RC_OK);
+      EXPECT_EQ(o.text, expected.text);
+      // zfmdate sets outlen before the guard; the host may set it again.
+      EXPECT_EQ(o.outlen, expected.outlen == kOutlenUnset ? w : expected.outlen);
+      EXPECT_EQ(host::missing_value_stats().calls, 1u);
+      EXPECT_EQ(host::missing_value_stats().last_decimals, 0);
+      if (w <= 7) {
+        const outcome m = run(zfmmony, -kNaN, w, 6);
+        EXPECT_EQ(m.status, RC_OK);
+        EXPECT_EQ(m.text, expected.text);
+        EXPECT_EQ(m.outlen, expected.outlen) << "zfmmony leaves outlen to the host here";
+      }
+    }
+  }
+}
+
+// With FMT_VALIDATE clear a width the layout cannot hold gets stars (none
+// for a width of 0 or less) and the status of the width test it skipped.
+TEST_F(Layouts, UncheckedWidthsOutsideTheLayoutStayInTheField) {
+  struct width_case {
+    const char* function;
+    int32_t width;
+    int32_t status;
+  };
+  const width_case cases[] = {
+      {"zfmdate", kIntMin, RC_WIDTH_LOW}, {"zfmdate", -3, RC_WIDTH_LOW}, {"zfmdate", 0, RC_WIDTH_LOW},
+      {"zfmdate", 1, RC_WIDTH_LOW},       {"zfmdate", 2, RC_WIDTH_LOW},  {"zfmdate", 4, RC_WIDTH_LOW},
+      {"zfmdate", 12, RC_WIDTH_HIGH},     {"zfmdate", 13, RC_WIDTH_HIGH}, {"zfmdate", 64, RC_WIDTH_HIGH},
+      {"zfmmony", -1, RC_WIDTH_LOW},      {"zfmmony", 0, RC_WIDTH_LOW},  {"zfmmony", 4, RC_WIDTH_LOW},
+      {"zfmmony", 8, RC_WIDTH_HIGH},      {"zfmmony", 11, RC_WIDTH_HIGH},
+  };
+  const double day = static_cast<double>(day_of(2005, 2, 4));
+  for (int i = 0; i < kModuleCount; ++i) {
+    for (const width_case& c : cases) {
+      SCOPED_TRACE(modules()[i]->path() + " " + c.function + " width " + std::to_string(c.width));
+      const auto f = export_of<layout_fn>(modules()[i], c.function);
+      ASSERT_NE(f, nullptr);
+      const outcome o = run(f, day, c.width, 0, 0);
+      EXPECT_EQ(o.status, c.status);
+      EXPECT_EQ(o.text, stars(c.width));
+      EXPECT_EQ(o.outlen, c.width);
+      // Out of range and missing keep their meaning at such widths.
+      EXPECT_EQ(run(f, kInf, c.width, 0, 0).text, stars(c.width));
+    }
+  }
+}
+
+// A host that fails inside the range, or has no usable name, never makes a
+// layout take a name outside the months: the field becomes stars.
+TEST_F(Layouts, HostFailuresGiveStarsAndNoStrayNameLookup) {
+  struct failure_case {
+    const char* what;
+    tampering tamper;
+    bool no_table;
+    bool walk_disabled;
+    bool date_only;  // zday is only asked by zfmdate
+  };
+  const failure_case cases[] = {
+      {"zjuldat fails", {true, {}, {}, {}, {}}, false, false, false},
+      {"month 13", {false, {}, 13.0, {}, {}}, false, false, false},
+      {"month 0", {false, {}, 0.0, {}, {}}, false, false, false},
+      {"month 0.999", {false, {}, 0.999, {}, {}}, false, false, false},
+      {"month -11", {false, {}, -11.0, {}, {}}, false, false, false},
+      {"month NaN", {false, {}, kNaN, {}, {}}, false, false, false},
+      {"month inf", {false, {}, kInf, {}, {}}, false, false, false},
+      {"month 1e12", {false, {}, 1e12, {}, {}}, false, false, false},
+      {"year NaN", {false, kNaN, {}, {}, {}}, false, false, false},
+      {"year inf", {false, -kInf, {}, {}, {}}, false, false, false},
+      {"year 1e19", {false, 1e19, {}, {}, {}}, false, false, false},
+      {"day cell NaN", {false, {}, {}, kNaN, {}}, false, false, false},
+      {"no name table", {}, true, false, false},
+      {"walk disabled", {}, false, true, false},
+      {"zday NaN", {false, {}, {}, {}, kNaN}, false, false, true},
+      {"zday 0", {false, {}, {}, {}, 0.0}, false, false, true},
+      {"zday 0.5", {false, {}, {}, {}, 0.5}, false, false, true},
+      {"zday 32", {false, {}, {}, {}, 32.0}, false, false, true},
+      {"zday -1", {false, {}, {}, {}, -1.0}, false, false, true},
+      {"zday 1e10", {false, {}, {}, {}, 1e10}, false, false, true},
+  };
+  const double day = static_cast<double>(day_of(2005, 2, 4));
+  for (int i = 0; i < kModuleCount; ++i) {
+    const auto zfmdate = export_of<layout_fn>(modules()[i], "zfmdate");
+    const auto zfmmony = export_of<layout_fn>(modules()[i], "zfmmony");
+    ASSERT_TRUE(zfmdate && zfmmony);
+    for (const failure_case& c : cases) {
+      g_tamper = c.tamper;
+      if (c.no_table) world().host.remove_name_table();
+      world().host.disable_walk(c.walk_disabled);
+      for (int32_t w = 5; w <= 11; ++w) {
+        SCOPED_TRACE(modules()[i]->path() + " " + c.what + " width " + std::to_string(w));
+        const outcome o = run(zfmdate, day, w);
+        EXPECT_EQ(o.status, RC_OUT_OF_RANGE);
+        EXPECT_EQ(o.text, stars(w));
+        EXPECT_EQ(o.outlen, w);
+        if (w <= 7 && !c.date_only) {
+          const outcome m = run(zfmmony, day, w);
+          EXPECT_EQ(m.status, RC_OUT_OF_RANGE);
+          EXPECT_EQ(m.text, stars(w));
+          EXPECT_EQ(m.outlen, w);
+        }
+      }
+      world().host.use_names(host::english_names());
+      world().host.disable_walk(false);
+    }
+  }
+}
+
+TEST_F(Layouts, MonthCellsThatTruncateIntoTheMonthsAreUsed) {
+  const auto zfmmony = export_of<layout_fn>(modules()[1], "zfmmony");
+  ASSERT_NE(zfmmony, nullptr);
+  const double day = static_cast<double>(day_of(2005, 2, 4));
+  const struct {
+    double cell;
+    int month;
+  } cases[] = {{1.0, 1}, {1.999, 1}, {12.0, 12}, {12.999, 12}, {6.5, 6}};
+  for (const auto& c : cases) {
+    g_tamper.month = c.cell;
+    EXPECT_EQ(run(zfmmony, day, 7).text, month_abbreviation(c.month) + "2005") << c.cell;
+  }
+}
+
+// Names are copied byte for byte; a name shorter than three characters is
+// padded with blanks instead of being read past its end.
+TEST_F(Layouts, MonthNamesAreCopiedAsStoredAndShortOnesPadded) {
+  const auto zfmdate = export_of<layout_fn>(modules()[1], "zfmdate");
+  ASSERT_NE(zfmdate, nullptr);
+  const double day = static_cast<double>(day_of(2005, 2, 4));
+
+  world().host.use_names(host::dutch_names());
+  EXPECT_EQ(run(zfmdate, day, 9).text, "04" + host::dutch_names().months[1].substr(0, 3) + "2005");
+
+  const struct {
+    std::string name;
+    std::string shown;
+  } cases[] = {{"", "   "},      {"F", "F  "}, {"Fe", "Fe "}, {"fEB", "fEB"}, {"Febr", "Feb"},
+               {"\xE9t\xE9", "\xE9t\xE9"}, {std::string("F\0b", 3), std::string("F\0b", 3)}};
+  for (const auto& c : cases) {
+    host::name_set names = host::english_names();
+    names.id = "test";
+    names.months[1] = c.name;
+    world().host.use_names(names);
+    EXPECT_EQ(visible(run(zfmdate, day, 11).text), visible("04-" + c.shown + "-2005")) << visible(c.name);
+  }
+}
+
+// ---- zfmcymd --------------------------------------------------------------------
+
+TEST_F(Layouts, CymdReportsWhetherTheHostDeliveredADate) {
+  struct cymd_case {
+    const char* what;
+    double day;
+    tampering tamper;
+    int32_t expected;
+  };
+  const cymd_case cases[] = {
+      {"a date", static_cast<double>(day_of(2005, 2, 4)), {}, 1},
+      {"day 0", 0.0, {}, 1},
+      {"NaN day", kNaN, {}, -1},
+      {"zjuldat fails", 0.0, {true, {}, {}, {}, {}}, -1},
+      {"year NaN", 0.0, {false, kNaN, {}, {}, {}}, -1},
+      {"month NaN", 0.0, {false, {}, kNaN, {}, {}}, -1},
+      {"day NaN", 0.0, {false, {}, {}, kNaN, {}}, -1},
+  };
+  for (int i = 0; i < kModuleCount; ++i) {
+    const auto zfmcymd = export_of<cymd_fn>(modules()[i], "zfmcymd");
+    ASSERT_NE(zfmcymd, nullptr);
+    for (const cymd_case& c : cases) {
+      SCOPED_TRACE(modules()[i]->path() + " " + c.what);
+      g_tamper = c.tamper;
+      double y = -7.0, m = -7.0, d = -7.0;
+      EXPECT_EQ(zfmcymd(&y, &m, &d, c.day), c.expected);
+      if (std::isnan(c.day)) {
+        EXPECT_EQ(y, -7.0);  // not touched
+        EXPECT_EQ(m, -7.0);
+        EXPECT_EQ(d, -7.0);
+      }
+      if (c.expected == 1 && c.day == 0.0) {
+        EXPECT_EQ(y, 1960.0);
+        EXPECT_EQ(m, 1.0);
+        EXPECT_EQ(d, 1.0);
+      }
+    }
+  }
+}
+
+}  // namespace
