@@ -20,6 +20,13 @@ int64_t days_from_civil(civil_date date);  // day number of a date
 civil_date civil_from_days(int64_t day);   // date of a day number
 int32_t weekday_from_days(int64_t day);    // 1 (Sunday) .. 7 (Saturday)
 
+// The day numbers the routines convert: 1 January of year -999999 to
+// 31 December of year 999999, far beyond the days the modules pass
+// (-138061, 1582-01-01, to 6589335, 20000-12-31). The routines answer NaN
+// outside them.
+inline constexpr int64_t FIRST_SUPPORTED_DAY = -365957759;
+inline constexpr int64_t LAST_SUPPORTED_DAY = 364526375;
+
 // The host routines as the routine vectors hold them.
 extern "C" {
 double host_zday(double day_number);

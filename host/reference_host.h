@@ -35,6 +35,10 @@ struct allocation_request {
   uint32_t flags;
 };
 
+// Every byte of a new block holds FRESH_BLOCK_BYTE, so that the bytes a
+// module leaves alone can be seen.
+inline constexpr uint8_t FRESH_BLOCK_BYTE = 0xCD;
+
 class recording_allocator {
  public:
   recording_allocator();
@@ -43,7 +47,7 @@ class recording_allocator {
   recording_allocator& operator=(const recording_allocator&) = delete;
 
   host_allocator* object();  // what the gcb's allocator word addresses
-  void refuse(bool on);
+  void refuse(bool on);      // refused requests answer null and are recorded too
   std::vector<allocation_request> requests() const;
   void clear_requests();
 
@@ -82,14 +86,21 @@ class reference_host {
   uint8_t* vector_state();             // the vector-state bytes (256)
   recording_allocator& allocator();
 
-  // Name table contents; the walk always finds the table past the first node.
+  // Name table contents; the walk finds the table past the first node. Names
+  // longer than 255 bytes keep their first 255 in the table and their first
+  // 23 as zwrdmdy's month word. use_names() also puts back a removed table.
+  // The previous names are released, so names must not change while another
+  // thread formats through any host.
   void use_names(const name_set& names);
   const name_set& names() const;
   // No table at the end of the walk, or the walk disabled by gcb word 760.
   void remove_name_table();
   void disable_walk(bool disabled);
 
-  // Replaces routine r of vector v (tests install hostile or probe routines).
+  // Replaces routine r of vector v (tests install hostile or probe routines);
+  // null puts the host's own routine back. Vectors and routines are numbered
+  // 0 to 255; other numbers throw std::out_of_range. Slots the host does not
+  // offer hold a trap that ends the run with a message naming the routine.
   void set_routine(int vector, int routine, void* address);
   void* routine(int vector, int routine) const;
   void restore_routines();

@@ -1,0 +1,197 @@
+// The routines that the host's routine vectors hold: calendar conversion,
+// words for month, day and year, the missing-value text and the fatal exit,
+// plus the trap for every slot the host does not offer.
+//
+// Every routine runs on the formatting path of each value, so none of them
+// allocates, locks or goes through printf; all may run on many threads.
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "host/host_calendar.h"
+#include "host/name_snapshot.h"
+#include "host/reference_host.h"
+#include "host/routine_table.h"
+
+namespace host {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The floored day number of x when the calendar converts it. NaN and both
+// infinities fail the comparison.
+bool supported_day(double x, int64_t& day) {
+  const double f = std::floor(x);
+  if (!(f >= static_cast<double>(FIRST_SUPPORTED_DAY) && f <= static_cast<double>(LAST_SUPPORTED_DAY))) return false;
+  day = static_cast<int64_t>(f);
+  return true;
+}
+
+// Writes the decimal digits of the integer part of x and a NUL into a
+// buffer of `size` bytes; an empty text when x is not finite or its digits
+// and NUL do not fit.
+void decimal_word(char* out, size_t size, double x) {
+  if (out == nullptr || size == 0) return;
+  out[0] = '\0';
+  // 1e15 keeps the truncated value exact and every digit count below 17.
+  if (!(std::fabs(x) < 1e15)) return;
+  const auto value = static_cast<int64_t>(x);  // truncation toward zero
+  uint64_t magnitude = value < 0 ? static_cast<uint64_t>(-value) : static_cast<uint64_t>(value);
+  char digits[20];
+  size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  const size_t length = n + (value < 0 ? 1 : 0);
+  if (length + 1 > size) return;
+  char* p = out;
+  if (value < 0) *p++ = '-';
+  while (n != 0) *p++ = digits[--n];
+  *p = '\0';
+}
+
+std::atomic<uint64_t> g_missing_calls{0};
+std::atomic<int32_t> g_missing_last_decimals{0};
+std::atomic<exit_handler> g_exit_handler{nullptr};
+
+}  // namespace
+
+missing_value_calls missing_value_stats() {
+  return {g_missing_calls.load(std::memory_order_relaxed), g_missing_last_decimals.load(std::memory_order_relaxed)};
+}
+
+void reset_missing_value_stats() {
+  g_missing_calls.store(0, std::memory_order_relaxed);
+  g_missing_last_decimals.store(0, std::memory_order_relaxed);
+}
+
+void set_exit_handler(exit_handler handler) { g_exit_handler.store(handler, std::memory_order_release); }
+
+extern "C" {
+
+double host_zday(double day_number) {
+  int64_t day;
+  if (!supported_day(day_number, day)) return kNaN;
+  return civil_from_days(day).day;
+}
+
+// The serial is the floored day number; the cells are left to zymdjul.
+double host_zjuldat(double*, double*, double*, double day_number) {
+  int64_t day;
+  if (!supported_day(day_number, day)) return kNaN;
+  return static_cast<double>(day);
+}
+
+void host_zymdjul(double* year, double* month, double* day, double serial) {
+  int64_t d;
+  double y = kNaN, m = kNaN, dm = kNaN;
+  if (supported_day(serial, d)) {
+    const civil_date date = civil_from_days(d);
+    y = static_cast<double>(date.year);
+    m = date.month;
+    dm = date.day;
+  }
+  if (year != nullptr) *year = y;
+  if (month != nullptr) *month = m;
+  if (day != nullptr) *day = dm;
+}
+
+double host_zwekday(double day_number) {
+  int64_t day;
+  if (supported_day(day_number, day)) return weekday_from_days(day);
+  if (!std::isfinite(day_number)) return kNaN;
+  // Beyond the calendar's days the weekday still follows: fmod is exact.
+  const double r = std::fmod(std::floor(day_number), 7.0);  // [-6, 6]
+  return std::fmod(r + 7.0 + 5.0, 7.0) + 1.0;             // day 0 is a Friday (6)
+}
+
+void host_zwrdmdy(char* month_text, char* day_text, char* year_text, double month, double day, double year) {
+  if (month_text != nullptr) {
+    month_text[0] = '\0';
+    if (month >= 1.0 && month < 13.0) {
+      const auto m = static_cast<size_t>(month);  // [1, 12]
+      std::memcpy(month_text, word_names().month_words[m - 1], MONTH_WORD_SIZE);
+    }
+  }
+  decimal_word(day_text, 8, day);
+  decimal_word(year_text, 8, year);
+}
+
+int32_t host_zfmmiss(fmtctx* ctx) {
+  g_missing_calls.fetch_add(1, std::memory_order_relaxed);
+  g_missing_last_decimals.store(ctx->decimals, std::memory_order_relaxed);
+  const int32_t width = ctx->width;
+  if (width <= 0) return RC_OK;  // no field to write
+  std::memset(ctx->out, ' ', static_cast<size_t>(width - 1));
+  ctx->out[width - 1] = '.';
+  ctx->outlen = width;
+  return RC_OK;
+}
+
+void host_xexit(int32_t code, int32_t zero) {
+  if (exit_handler handler = g_exit_handler.load(std::memory_order_acquire)) {
+    handler(code, zero);
+    return;
+  }
+  std::fprintf(stderr, "reference host: the module ended the run: exit code %d%s\n", code,
+               code == EXIT_NO_MEMORY ? " (the host refused memory)" : "");
+  std::fflush(stderr);
+  std::_Exit(code);
+}
+
+// Reached from the trampoline below with the routine identifier that the
+// module's stub left in r10: vector * 2^32 + routine.
+[[noreturn]] __attribute__((visibility("hidden"))) void kelv_host_report_unoffered(uint64_t routine_id) {
+  std::fprintf(stderr,
+               "reference host: the module called routine %u of vector %u, which this host does not offer\n",
+               static_cast<unsigned>(routine_id & 0xFFFFFFFFu), static_cast<unsigned>(routine_id >> 32));
+  std::fflush(stderr);
+  std::abort();
+}
+
+}  // extern "C"
+
+// The trap routine: moves the identifier into the first argument register
+// and tail-calls the reporter, so it works whatever the module passed.
+asm(R"(
+        .text
+        .p2align 4
+        .globl kelv_host_unoffered_routine
+        .hidden kelv_host_unoffered_routine
+        .type kelv_host_unoffered_routine, @function
+kelv_host_unoffered_routine:
+        .cfi_startproc
+        movq %r10, %rdi
+        jmp kelv_host_report_unoffered
+        .cfi_endproc
+        .size kelv_host_unoffered_routine, . - kelv_host_unoffered_routine
+)");
+
+}  // namespace host
+
+extern "C" __attribute__((visibility("hidden"))) void kelv_host_unoffered_routine();
+
+void* host::default_routine(int vector, int routine) {
+  struct offered {
+    int vector;
+    int routine;
+    void* address;
+  };
+  static const offered kOffered[] = {
+      {VEC_SYSTEM, RTN_XEXIT, reinterpret_cast<void*>(&host_xexit)},
+      {VEC_SYSTEM, RTN_ZFMMISS, reinterpret_cast<void*>(&host_zfmmiss)},
+      {VEC_DATE, RTN_ZDAY, reinterpret_cast<void*>(&host_zday)},
+      {VEC_DATE, RTN_ZJULDAT, reinterpret_cast<void*>(&host_zjuldat)},
+      {VEC_DATE, RTN_ZWEKDAY, reinterpret_cast<void*>(&host_zwekday)},
+      {VEC_DATE, RTN_ZWRDMDY, reinterpret_cast<void*>(&host_zwrdmdy)},
+      {VEC_DATE, RTN_ZYMDJUL, reinterpret_cast<void*>(&host_zymdjul)},
+  };
+  for (const offered& o : kOffered) {
+    if (o.vector == vector && o.routine == routine) return o.address;
+  }
+  return reinterpret_cast<void*>(&kelv_host_unoffered_routine);
+}

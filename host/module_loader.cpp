@@ -1,0 +1,135 @@
+// Loading a module file as the host does.
+#include "host/module_loader.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+
+namespace host {
+
+struct loaded_module::state {
+  void* handle = nullptr;
+  const link_map* map = nullptr;
+  std::string path;
+  const image_info* image = nullptr;
+  const pcn_desc* descriptor = nullptr;
+  registration_entry entry = nullptr;
+  std::vector<format_entry> formats;
+
+  ~state() {
+    if (handle != nullptr) dlclose(handle);
+  }
+};
+
+loaded_module::~loaded_module() = default;
+
+const std::string& loaded_module::path() const { return state_->path; }
+
+void* loaded_module::symbol(const char* name) const {
+  dlerror();
+  void* address = dlsym(state_->handle, name);
+  if (address == nullptr) return nullptr;
+  // dlsym also searches the libraries the module depends on; keep only
+  // what the module itself defines.
+  Dl_info info;
+  void* extra = nullptr;
+  if (dladdr1(address, &info, &extra, RTLD_DL_LINKMAP) == 0 || extra != state_->map) return nullptr;
+  return address;
+}
+
+const image_info* loaded_module::image() const { return state_->image; }
+const pcn_desc* loaded_module::descriptor() const { return state_->descriptor; }
+registration_entry loaded_module::entry() const { return state_->entry; }
+const std::vector<format_entry>& loaded_module::formats() const { return state_->formats; }
+
+const format_entry* loaded_module::find_format(const std::string& name) const {
+  for (const format_entry& f : state_->formats) {
+    if (f.name == name) return &f;
+  }
+  return nullptr;
+}
+
+namespace {
+
+// A sane upper bound on the formats one module registers.
+constexpr int32_t kMaxFormats = 1024;
+
+load_result failure(const std::string& path, const std::string& reason) {
+  return {nullptr, "cannot load module " + path + ": " + reason};
+}
+
+std::string format_name(const fmtitem& item) {
+  return std::string(item.name, strnlen(item.name, sizeof item.name));
+}
+
+}  // namespace
+
+load_result load_module(const std::string& path, reference_host& host, void* pidb) {
+  std::unique_ptr<loaded_module> module(new loaded_module());
+  module->state_ = std::make_unique<loaded_module::state>();
+  loaded_module::state& s = *module->state_;
+  s.path = path;
+
+  dlerror();
+  s.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (s.handle == nullptr) {
+    const char* why = dlerror();
+    return failure(path, std::string("not a loadable shared library (") + (why ? why : "no reason given") + ")");
+  }
+  link_map* map = nullptr;
+  if (dlinfo(s.handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) {
+    return failure(path, "the dynamic loader gives no link map");
+  }
+  s.map = map;
+
+  auto mcn_main = module->function<module_control_entry>("mcn_main");
+  if (mcn_main == nullptr) return failure(path, "no module control entry mcn_main");
+  s.image = mcn_main(host.gcb(), pidb);
+  if (s.image == nullptr) return failure(path, "mcn_main returned no image information");
+
+  static_assert(sizeof IMAGE_INFO_MARKER + 1 == sizeof s.image->marker);
+  if (std::memcmp(s.image->marker, IMAGE_INFO_MARKER, sizeof IMAGE_INFO_MARKER) != 0 ||
+      s.image->marker[sizeof IMAGE_INFO_MARKER] != '\0') {
+    return failure(path, "the image information lacks the marker \"" + std::string(IMAGE_INFO_MARKER) + "\"");
+  }
+  if (s.image->magic != IMAGE_INFO_MAGIC) {
+    return failure(path, "the image information has the wrong magic number");
+  }
+  if (s.image->pcns == nullptr || s.image->pcns->first == nullptr) {
+    return failure(path, "the image information lists no entry descriptor");
+  }
+  s.descriptor = s.image->pcns->first;
+  s.entry = s.descriptor->entry;
+  const std::string entry_name(s.descriptor->entry_name, strnlen(s.descriptor->entry_name, sizeof s.descriptor->entry_name));
+  if (s.entry == nullptr) return failure(path, "the entry descriptor " + entry_name + " has no registration entry");
+
+  // Both blocks come from the host's allocator and stay its own.
+  const auto* list = static_cast<const fmtlist*>(s.entry(REQUEST_FORMAT_LIST));
+  if (list == nullptr) return failure(path, "registration entry " + entry_name + " answered no format list");
+  const int32_t count = list->count;
+  if (count < 1 || count > kMaxFormats) {
+    return failure(path, "registration entry " + entry_name + " registers " + std::to_string(count) + " formats");
+  }
+  if (list->items == nullptr) return failure(path, "registration entry " + entry_name + " gave no format items");
+  const auto* funcs = static_cast<const fmtfuncs*>(s.entry(REQUEST_FORMAT_FUNCTIONS));
+  if (funcs == nullptr) return failure(path, "registration entry " + entry_name + " answered no format functions");
+
+  for (int32_t i = 0; i < count; ++i) {
+    const fmtitem& item = list->items[i];
+    // The function array runs on past the record's first element.
+    format_function function;
+    std::memcpy(&function, reinterpret_cast<const unsigned char*>(funcs) + offsetof(fmtfuncs, functions) +
+                               sizeof(format_function) * static_cast<size_t>(i),
+                sizeof function);
+    if (function == nullptr) {
+      return failure(path, "format " + format_name(item) + " of registration entry " + entry_name + " has no function");
+    }
+    s.formats.push_back({format_name(item), item.min_width, item.max_width, item.default_width, &item, function});
+  }
+  return {std::move(module), {}};
+}
+
+std::string build_module_dir() { return KELV_MODULE_DIR; }
+
+}  // namespace host
