@@ -195,8 +195,8 @@ elf_read_result read_elf_image(std::vector<uint8_t> bytes) {
   if (b.size() < kHeaderSize) return fail("truncated ELF header");
   if (b[4] != kClass64) return fail("not a 64-bit ELF file");
   if (b[5] != kData2Lsb) return fail("not a little-endian ELF file");
-  uint64_t phoff, shoff;
-  uint16_t phentsize, phnum, shentsize, shnum;
+  uint64_t phoff = 0, shoff = 0;
+  uint16_t phentsize = 0, phnum = 0, shentsize = 0, shnum = 0;
   v.get(16, image->file_type_);
   v.get(18, image->machine_);
   v.get(24, image->entry_);
@@ -215,8 +215,8 @@ elf_read_result read_elf_image(std::vector<uint8_t> bytes) {
   bool has_dynamic = false;
   for (uint16_t i = 0; i < phnum; ++i) {
     const uint64_t at = phoff + uint64_t{i} * kProgramHeaderSize;
-    uint32_t type, flags;
-    uint64_t offset, vaddr, file_size, memory_size;
+    uint32_t type = 0, flags = 0;
+    uint64_t offset = 0, vaddr = 0, file_size = 0, memory_size = 0;
     v.get(at, type);
     v.get(at + 4, flags);
     v.get(at + 8, offset);
@@ -258,8 +258,8 @@ elf_read_result read_elf_image(std::vector<uint8_t> bytes) {
   if (!has_dynamic) return fail("no dynamic section");
   dynamic_values d;
   for (uint64_t at = dynamic_offset; dynamic_size - (at - dynamic_offset) >= kDynamicSize; at += kDynamicSize) {
-    int64_t tag;
-    uint64_t value;
+    int64_t tag = 0;
+    uint64_t value = 0;
     v.get(at, tag);
     v.get(at + 8, value);
     if (tag == DT_NULL) break;
@@ -286,7 +286,7 @@ elf_read_result read_elf_image(std::vector<uint8_t> bytes) {
   image->bind_now_ = d.bind_now || (d.flags & DF_BIND_NOW) != 0 || (d.flags_1 & DF_1_NOW) != 0;
 
   if (!d.has_strtab || !d.has_symtab) return fail("no dynamic symbol table");
-  uint64_t strtab_offset;
+  uint64_t strtab_offset = 0;
   if (!file_offset(d.strtab, d.strsz, strtab_offset)) return fail("the dynamic string table lies outside the file");
   const uint64_t strtab_end = strtab_offset + d.strsz;
   auto dynamic_string = [&](uint64_t index, std::string& out) {
@@ -300,15 +300,15 @@ elf_read_result read_elf_image(std::vector<uint8_t> bytes) {
   }
 
   // ---- Number of dynamic symbols: section header, else DT_HASH, else DT_GNU_HASH
-  uint64_t symtab_offset;
+  uint64_t symtab_offset = 0;
   if (!file_offset(d.symtab, 0, symtab_offset)) return fail("the dynamic symbol table lies outside the file");
   uint64_t symbol_count = 0;
   bool counted = false;
   if (shnum != 0 && shentsize == kSectionHeaderSize && v.contains(shoff, uint64_t{shnum} * kSectionHeaderSize)) {
     for (uint16_t i = 0; i < shnum && !counted; ++i) {
       const uint64_t at = shoff + uint64_t{i} * kSectionHeaderSize;
-      uint32_t type;
-      uint64_t size, entsize;
+      uint32_t type = 0;
+      uint64_t size = 0, entsize = 0;
       v.get(at + 4, type);
       v.get(at + 32, size);
       v.get(at + 56, entsize);
@@ -319,8 +319,8 @@ elf_read_result read_elf_image(std::vector<uint8_t> bytes) {
     }
   }
   if (!counted && d.has_hash) {
-    uint64_t hash_offset;
-    uint32_t nchain;
+    uint64_t hash_offset = 0;
+    uint32_t nchain = 0;
     if (file_offset(d.hash, 8, hash_offset) && v.get(hash_offset + 4, nchain)) {
       symbol_count = nchain;
       counted = true;
@@ -329,8 +329,8 @@ elf_read_result read_elf_image(std::vector<uint8_t> bytes) {
   if (!counted && d.has_gnu_hash) {
     // The highest symbol index is at the end of the longest chain reached
     // from a bucket; a chain ends at a word with its low bit set.
-    uint64_t at;
-    uint32_t nbuckets, symoffset, bloom_size;
+    uint64_t at = 0;
+    uint32_t nbuckets = 0, symoffset = 0, bloom_size = 0;
     if (file_offset(d.gnu_hash, 16, at) && v.get(at, nbuckets) && v.get(at + 4, symoffset) &&
         v.get(at + 8, bloom_size)) {
       const uint64_t buckets = at + 16 + uint64_t{bloom_size} * 8;
@@ -338,7 +338,7 @@ elf_read_result read_elf_image(std::vector<uint8_t> bytes) {
       if (v.contains(buckets, uint64_t{nbuckets} * 4)) {
         uint32_t highest = 0;
         for (uint32_t i = 0; i < nbuckets; ++i) {
-          uint32_t first;
+          uint32_t first = 0;
           v.get(buckets + uint64_t{i} * 4, first);
           if (first > highest) highest = first;
         }
@@ -366,10 +366,10 @@ elf_read_result read_elf_image(std::vector<uint8_t> bytes) {
   image->symbol_values_.assign(symbol_count, 0);
   for (uint64_t i = 0; i < symbol_count; ++i) {
     const uint64_t at = symtab_offset + i * kSymbolSize;
-    uint32_t name_index;
-    uint8_t info, other;
-    uint16_t shndx;
-    uint64_t value, size;
+    uint32_t name_index = 0;
+    uint8_t info = 0, other = 0;
+    uint16_t shndx = 0;
+    uint64_t value = 0, size = 0;
     v.get(at, name_index);
     v.get(at + 4, info);
     v.get(at + 5, other);
@@ -391,11 +391,11 @@ elf_read_result read_elf_image(std::vector<uint8_t> bytes) {
   // ---- Dynamic relocations (with addends) -----------------------------------
   auto read_relocations = [&](uint64_t vaddr, uint64_t size) {
     if (size == 0) return true;
-    uint64_t at;
+    uint64_t at = 0;
     if (!file_offset(vaddr, size, at)) return false;
     for (uint64_t k = 0; size - k >= kRelaSize; k += kRelaSize) {
-      uint64_t offset, info;
-      int64_t addend;
+      uint64_t offset = 0, info = 0;
+      int64_t addend = 0;
       v.get(at + k, offset);
       v.get(at + k + 8, info);
       v.get(at + k + 16, addend);

@@ -1,0 +1,119 @@
+#include "host/fmthost/command_line.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace fmthost {
+namespace {
+
+bool looks_like_number(std::string_view arg) {
+  return arg.size() >= 2 && arg[0] == '-' && ((arg[1] >= '0' && arg[1] <= '9') || arg[1] == '.');
+}
+
+}  // namespace
+
+std::optional<int32_t> parse_int32(std::string_view text) {
+  int32_t value = 0;
+  if (text.empty() || text[0] == '+') return std::nullopt;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::string quoted(std::string_view text, size_t limit) {
+  std::string out = "\"";
+  for (size_t i = 0; i < text.size() && i < limit; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (text.size() > limit) out += "...";
+  out += "\"";
+  return out;
+}
+
+bool parse_command_line(int argc, const char* const* argv, command_line& out, std::string& error) {
+  bool options_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    auto positional = [&] {
+      if (out.command.empty()) {
+        out.command = std::string(arg);
+      } else {
+        out.arguments.emplace_back(arg);
+      }
+    };
+    if (options_ended || arg.size() < 2 || arg[0] != '-' || looks_like_number(arg)) {
+      positional();
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    // An option with a value: "--name VALUE", "--name=VALUE" or "-w VALUE" / "-wVALUE".
+    std::string_view name = arg;
+    std::optional<std::string_view> inline_value;
+    if (arg.starts_with("--")) {
+      if (const size_t eq = arg.find('='); eq != std::string_view::npos) {
+        name = arg.substr(0, eq);
+        inline_value = arg.substr(eq + 1);
+      }
+    } else if (arg.size() > 2) {
+      name = arg.substr(0, 2);
+      inline_value = arg.substr(2);
+    }
+    auto value = [&](std::string_view& v) {
+      if (inline_value) {
+        v = *inline_value;
+        return true;
+      }
+      if (i + 1 >= argc) {
+        error = "option " + std::string(name) + " needs a value";
+        return false;
+      }
+      v = argv[++i];
+      return true;
+    };
+    auto no_value = [&] {
+      if (!inline_value) return true;
+      error = "option " + std::string(name) + " takes no value";
+      return false;
+    };
+    std::string_view v;
+    if (name == "-h" || name == "--help") {
+      if (!no_value()) return false;
+      out.help = true;
+    } else if (name == "--version") {
+      if (!no_value()) return false;
+      out.version = true;
+    } else if (name == "-b" || name == "--show-blanks") {
+      if (!no_value()) return false;
+      out.show_blanks = true;
+    } else if (name == "--module") {
+      if (!value(v)) return false;
+      out.modules.emplace_back(v);
+    } else if (name == "--names") {
+      if (!value(v)) return false;
+      out.names = std::string(v);
+    } else if (name == "-w" || name == "--width") {
+      if (!value(v)) return false;
+      out.width = parse_int32(v);
+      if (!out.width) {
+        error = "width " + quoted(v) + " is not a whole number";
+        return false;
+      }
+    } else {
+      error = "unknown option " + quoted(arg);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace fmthost

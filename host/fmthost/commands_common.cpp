@@ -1,0 +1,57 @@
+#include <cstdio>
+
+#include "host/fmthost/commands.h"
+
+namespace fmthost {
+
+void report(const std::string& message) { std::fprintf(stderr, "fmthost: %s\n", message.c_str()); }
+
+int reject_options(const command_line& cl, std::string_view command, bool width, bool blanks,
+                   bool modules_and_names) {
+  const std::string c(command);
+  if (!width && cl.width) return report(c + " takes no width (-w)"), kExitUsage;
+  if (!blanks && cl.show_blanks) return report(c + " takes no --show-blanks"), kExitUsage;
+  if (!modules_and_names && !cl.modules.empty()) {
+    return report(c + " takes the module file as its argument, not --module"), kExitUsage;
+  }
+  if (!modules_and_names && cl.names) return report(c + " takes no --names"), kExitUsage;
+  return kExitOk;
+}
+
+static std::string joined(const std::vector<std::string>& items, const char* separator) {
+  std::string out;
+  for (const std::string& item : items) {
+    if (!out.empty()) out += separator;
+    out += item;
+  }
+  return out;
+}
+
+int open_format(const command_line& cl, const std::string& format_name, module_set& set,
+                const host::format_entry*& format) {
+  const std::string names_id = cl.names.value_or("en");
+  const host::name_set* names = host::find_name_set(names_id);
+  if (!names) {
+    report("no name set " + quoted(names_id) + "; known name sets: " + joined(host::name_set_ids(), ", "));
+    return kExitUsage;
+  }
+  set.host.use_names(*names);
+
+  std::string error;
+  if (!load_modules(cl.modules, set, error)) return report(error), kExitUsage;
+  format = set.find_format(format_name);
+  if (format) return kExitOk;
+
+  if (set.modules.empty()) {
+    std::string message = "no modules found in " + joined(module_directories(), ":");
+    for (const std::string& skipped : set.skipped) message += "\n  skipped " + skipped;
+    report(message + "\n  (name modules with --module FILE or KELV_MODULE_PATH=DIR:DIR)");
+    return kExitUsage;
+  }
+  std::string message = "unknown format " + quoted(format_name) + "; known formats: " + joined(set.format_names(), ", ");
+  for (const std::string& skipped : set.skipped) message += "\n  skipped " + skipped;
+  report(message);
+  return kExitUsage;
+}
+
+}  // namespace fmthost

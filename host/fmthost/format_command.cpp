@@ -1,0 +1,134 @@
+// fmthost format [-w WIDTH] FORMAT [VALUE...]: one field a line, for the
+// values given or, without any, for each line of standard input.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/fmthost/commands.h"
+#include "host/fmthost/field_formatter.h"
+#include "host/fmthost/output_buffer.h"
+#include "host/fmthost/status_messages.h"
+#include "host/fmthost/value_parser.h"
+
+namespace fmthost {
+namespace {
+
+constexpr size_t kInputBuffer = 1 << 16;  // also the longest line read as a value
+
+std::string_view trimmed(std::string_view text) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+class value_stream {
+ public:
+  value_stream(const host::format_entry& format, int32_t width, output_buffer& out)
+      : format_(format), width_(width), formatter_(format, width), out_(out) {}
+
+  // Formats one value text; where says which value it was ("line 3").
+  void one(std::string_view text, const char* kind, uint64_t number) {
+    const parsed_value v = parse_value(trimmed(text));
+    if (!v.ok) return bad(kind, number, text, v.error);
+    const int32_t status = formatter_.call(v.value);
+    if (status != RC_OK && status != RC_OUT_OF_RANGE) {
+      return bad(kind, number, text, status_message(status, format_, width_, 0));
+    }
+    out_.append(formatter_.field());
+    out_.put('\n');
+  }
+
+  void bad(const char* kind, uint64_t number, std::string_view text, const std::string& why) {
+    report(std::string(kind) + " " + std::to_string(number) + ": " + quoted(text) + ": " + why);
+    failed_ = true;
+  }
+
+  // Each line of standard input, in blocks; a line longer than the buffer
+  // is reported and skipped, not split.
+  void stream_stdin() {
+    std::vector<char> buffer(kInputBuffer);
+    size_t have = 0;
+    uint64_t line = 0;
+    bool overlong = false;
+    auto finish_line = [&](std::string_view text) {
+      ++line;
+      if (overlong) {
+        bad("line", line, text, "the line is longer than " + std::to_string(kInputBuffer) + " bytes");
+        overlong = false;
+      } else {
+        one(text, "line", line);
+      }
+    };
+    for (;;) {
+      const ssize_t n = ::read(STDIN_FILENO, buffer.data() + have, buffer.size() - have);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        report(std::string("cannot read standard input: ") + std::strerror(errno));
+        failed_ = true;
+        return;
+      }
+      if (n == 0) {
+        if (have > 0 || overlong) finish_line({buffer.data(), have});
+        return;
+      }
+      have += static_cast<size_t>(n);
+      size_t start = 0;
+      while (const void* nl = std::memchr(buffer.data() + start, '\n', have - start)) {
+        const size_t length = static_cast<size_t>(static_cast<const char*>(nl) - (buffer.data() + start));
+        finish_line({buffer.data() + start, length});
+        start += length + 1;
+      }
+      std::memmove(buffer.data(), buffer.data() + start, have - start);
+      have -= start;
+      if (have == buffer.size()) {
+        overlong = true;  // keep only the start of the line for the message
+        have = 0;
+      }
+    }
+  }
+
+  bool failed() const { return failed_; }
+
+ private:
+  const host::format_entry& format_;
+  int32_t width_;
+  field_formatter formatter_;
+  output_buffer& out_;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+int run_format(const command_line& cl) {
+  if (int rc = reject_options(cl, "format", true, false, true); rc != kExitOk) return rc;
+  if (cl.arguments.empty()) return report("format needs a FORMAT (try: fmthost format --help)"), kExitUsage;
+
+  module_set set;
+  const host::format_entry* format = nullptr;
+  if (int rc = open_format(cl, cl.arguments[0], set, format); rc != kExitOk) return rc;
+
+  const int32_t width = cl.width.value_or(format->default_width);
+  // A width the format refuses is refused for every value: say so once.
+  field_formatter probe(*format, width);
+  if (const int32_t status = probe.call(0.0); refuses_record(status)) {
+    report(status_message(status, *format, width, 0));
+    return kExitUsage;
+  }
+
+  output_buffer out(STDOUT_FILENO);
+  value_stream stream(*format, width, out);
+  if (cl.arguments.size() > 1) {
+    for (size_t i = 1; i < cl.arguments.size(); ++i) stream.one(cl.arguments[i], "value", i);
+  } else {
+    stream.stream_stdin();
+  }
+  if (!out.flush()) {
+    report(std::string("cannot write the output: ") + std::strerror(errno));
+    return kExitFailed;
+  }
+  return stream.failed() ? kExitFailed : kExitOk;
+}
+
+}  // namespace fmthost

@@ -1,0 +1,47 @@
+#include "host/fmthost/status_messages.h"
+
+#include <cstdio>
+
+#include "core/fmtctx.h"
+
+namespace fmthost {
+
+std::string status_name(int32_t status) {
+  switch (status) {
+    case RC_OK: return "RC_OK";
+    case RC_WIDTH_LOW: return "RC_WIDTH_LOW";
+    case RC_WIDTH_HIGH: return "RC_WIDTH_HIGH";
+    case RC_DEC_LOW: return "RC_DEC_LOW";
+    case RC_DEC_HIGH: return "RC_DEC_HIGH";
+    case RC_NUM_OVERFLOW: return "RC_NUM_OVERFLOW";
+    case RC_OUT_OF_RANGE: return "RC_OUT_OF_RANGE";
+    default: {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "0x%08X", static_cast<uint32_t>(status));
+      return hex;
+    }
+  }
+}
+
+bool refuses_record(int32_t status) {
+  return status == RC_WIDTH_LOW || status == RC_WIDTH_HIGH || status == RC_DEC_LOW || status == RC_DEC_HIGH;
+}
+
+std::string status_message(int32_t status, const host::format_entry& format, int32_t width, int32_t decimals) {
+  const std::string w = std::to_string(width);
+  const std::string d = std::to_string(decimals);
+  switch (status) {
+    case RC_OK: return "formatted";
+    case RC_WIDTH_LOW:
+      return "width " + w + " is below the minimum " + std::to_string(format.min_width) + " of " + format.name;
+    case RC_WIDTH_HIGH:
+      return "width " + w + " is above the maximum " + std::to_string(format.max_width) + " of " + format.name;
+    case RC_DEC_LOW: return "decimals " + d + " are below 0 for " + format.name;
+    case RC_DEC_HIGH: return "decimals " + d + " are more than " + format.name + " allows";
+    case RC_NUM_OVERFLOW: return "a number does not fit the field of " + format.name;
+    case RC_OUT_OF_RANGE: return "the day lies outside the range " + format.name + " can show";
+    default: return "status " + status_name(status) + " from " + format.name;
+  }
+}
+
+}  // namespace fmthost

@@ -1,0 +1,53 @@
+// fmthost widths FORMAT VALUE: the field at every width the format allows.
+#include <cstdio>
+
+#include "host/fmthost/commands.h"
+#include "host/fmthost/field_formatter.h"
+#include "host/fmthost/status_messages.h"
+#include "host/fmthost/value_parser.h"
+
+namespace fmthost {
+namespace {
+
+constexpr char kVisibleBlank[] = "\u2423";  // OPEN BOX
+
+}  // namespace
+
+int run_widths(const command_line& cl) {
+  if (int rc = reject_options(cl, "widths", false, true, true); rc != kExitOk) return rc;
+  if (cl.arguments.size() != 2) {
+    return report("widths needs a FORMAT and one VALUE (try: fmthost widths --help)"), kExitUsage;
+  }
+  const parsed_value v = parse_value(cl.arguments[1]);
+  if (!v.ok) return report("value " + quoted(cl.arguments[1]) + ": " + v.error), kExitUsage;
+
+  module_set set;
+  const host::format_entry* format = nullptr;
+  if (int rc = open_format(cl, cl.arguments[0], set, format); rc != kExitOk) return rc;
+
+  const int digits = static_cast<int>(std::to_string(format->max_width).size());
+  bool failed = false;
+  for (int32_t width = format->min_width; width <= format->max_width; ++width) {
+    field_formatter formatter(*format, width);
+    const int32_t status = formatter.call(v.value);
+    std::string shown;
+    if (status == RC_OK || status == RC_OUT_OF_RANGE) {
+      for (char c : formatter.field()) {
+        if (c == ' ' && cl.show_blanks) {
+          shown += kVisibleBlank;
+        } else {
+          shown += c;
+        }
+      }
+    } else {
+      shown = "(" + status_message(status, *format, width, 0) + ")";
+      failed = true;
+    }
+    std::printf("%*d  ", digits, width);
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
+    std::fputc('\n', stdout);
+  }
+  return failed ? kExitFailed : kExitOk;
+}
+
+}  // namespace fmthost

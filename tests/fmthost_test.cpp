@@ -1,0 +1,463 @@
+// fmthost run as a user runs it: the built binary in a child process, its
+// standard input, output, error and exit status compared with known fields
+// and messages.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/fmtctx.h"
+#include "host/host_calendar.h"
+#include "host/module_loader.h"
+#include "host/reference_host.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct run_result {
+  int status;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A scratch directory per test process, removed at the end.
+const fs::path& scratch() {
+  static const fs::path dir = [] {
+    char pattern[] = "/tmp/fmthost_test.XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (!made) std::abort();
+    return fs::path(made);
+  }();
+  static const struct remover {
+    ~remover() { fs::remove_all(dir); }
+  } remove_at_exit;
+  return dir;
+}
+
+fs::path write_file(const std::string& name, const std::string& bytes) {
+  const fs::path path = scratch() / name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+// Runs fmthost with args, input on standard input, and the environment
+// of this process with KELV_MODULE_PATH replaced by module_path (unset
+// when empty).
+run_result run(const std::vector<std::string>& args, const std::string& input = "",
+               const std::string& module_path = "") {
+  static int counter = 0;
+  const std::string tag = std::to_string(++counter);
+  const fs::path in = write_file("in" + tag, input);
+  const fs::path out = scratch() / ("out" + tag);
+  const fs::path err = scratch() / ("err" + tag);
+
+  std::vector<std::string> env_texts;
+  for (char** e = environ; *e; ++e) {
+    if (std::string(*e).rfind("KELV_MODULE_PATH=", 0) != 0) env_texts.emplace_back(*e);
+  }
+  if (!module_path.empty()) env_texts.push_back("KELV_MODULE_PATH=" + module_path);
+  std::vector<char*> envp;
+  for (std::string& e : env_texts) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  std::vector<std::string> argv_texts = {FMTHOST_PATH};
+  argv_texts.insert(argv_texts.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_texts) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid;
+  const int spawned = posix_spawn(&pid, FMTHOST_PATH, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return {-1, "", "cannot start " FMTHOST_PATH};
+  int wait_status = 0;
+  waitpid(pid, &wait_status, 0);
+  const int status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  return {status, slurp(out), slurp(err)};
+}
+
+std::string module_file(const char* name) { return host::build_module_dir() + "/" + name; }
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// 2026-03-09, a Monday, in seconds from the host's day 0.
+constexpr const char* kMonday9March2026 = "2088633600";
+
+// ---- format -----------------------------------------------------------------
+
+struct format_case {
+  std::vector<std::string> args;
+  std::string out;
+};
+void PrintTo(const format_case& c, std::ostream* os) {
+  for (const std::string& a : c.args) *os << a << ' ';
+}
+
+class FormatCommand : public ::testing::TestWithParam<format_case> {};
+
+TEST_P(FormatCommand, WritesTheKnownField) {
+  std::vector<std::string> args = {"format"};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  const run_result r = run(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, GetParam().out);
+  EXPECT_EQ(r.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, FormatCommand,
+    ::testing::Values(
+        // The default width, from the item; every kind of VALUE for one day.
+        format_case{{"DTWKDATX", "2026-03-09", "2026-03-09T23:59:59", kMonday9March2026, "2088719999.5"},
+                    "         Monday, 9 March 2026\n         Monday, 9 March 2026\n"
+                        "         Monday, 9 March 2026\n         Monday, 9 March 2026\n"},
+        format_case{{"-w", "17", "DTWKDATX", "2026-03-09"}, "  Mon, 9 Mar 2026\n"},
+        format_case{{"-w8", "dtwkdatx", "2026-03-09"}, "     Mon\n"},
+        format_case{{"DTDATE", "2026-02-04", "2026-03-09T14:30:00"}, "04Feb26\n09Mar26\n"},
+        format_case{{"--width=9", "DTDATE", "2026-03-09"}, "09Mar2026\n"},
+        // Negative and fractional seconds fall on the day floor(x / 86400).
+        format_case{{"DTDATE", "-1", "-86400", "-86400.5", "0", "86399.9"},
+                    "31Dec59\n31Dec59\n30Dec59\n01Jan60\n01Jan60\n"},
+        // Outside the host's day range the field is stars, which is no error.
+        format_case{{"DTDATE", "-11928470401", "569318630400"}, "*******\n*******\n"},
+        // The name set decides every name.
+        format_case{{"--names", "en", "-w", "37", "DTWKDATX", "1960-01-01"},
+                    "               Friday, 1 January 1960\n"}));
+
+TEST(FormatCommand, NameSetsChangeEveryName) {
+  const host::name_set& nl = host::dutch_names();
+  const run_result r = run({"format", "--names", "nl", "DTWKDATX", "2026-03-09"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string text = nl.weekdays[1] + ", 9 " + nl.months[2] + " 2026";
+  EXPECT_EQ(r.out, std::string(29 - text.size(), ' ') + text + "\n");
+  EXPECT_NE(nl.weekdays[1], host::english_names().weekdays[1]);
+}
+
+TEST(FormatCommand, MissingValueIsTheHostsText) {
+  // The host's missing-value text, as the reference host writes it for the
+  // same record, is what fmthost shows.
+  const run_result r = run({"format", "DTDATE", "."});
+  ASSERT_EQ(r.status, 0) << r.err;
+  host::reference_host h;
+  host::load_result m = host::load_module(module_file("kelvamit.so"), h);
+  ASSERT_TRUE(m.module) << m.error;
+  char field[7];
+  double missing = std::nan("");
+  fmtctx ctx{};
+  ctx.width = 7;
+  ctx.value = &missing;
+  ctx.out = field;
+  ctx.width2 = 7;
+  ctx.flags = FMT_VALIDATE;
+  m.module->find_format("DTDATE")->function(&ctx);
+  EXPECT_EQ(r.out, std::string(field, 7) + "\n");
+}
+
+TEST(FormatCommand, StreamsStandardInputInOrder) {
+  // Enough lines that input and output cross many buffer boundaries; each
+  // field compared with one built from the host's calendar and names.
+  constexpr int kDays = 30000;
+  constexpr int64_t kFirstDay = -200;
+  std::string input, expected;
+  const host::name_set& en = host::english_names();
+  for (int i = 0; i < kDays; ++i) {
+    const int64_t day = kFirstDay + i;
+    input += std::to_string(day * 86400 + (i % 86400)) + (i % 3 == 0 ? "\r\n" : "\n");
+    const host::civil_date d = host::civil_from_days(day);
+    char field[16];
+    std::snprintf(field, sizeof field, "%02d%.3s%02d\n", d.day, en.months[d.month - 1].c_str(),
+                  static_cast<int>(d.year % 100));
+    expected += field;
+  }
+  const run_result r = run({"format", "DTDATE"}, input);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.out == expected) << "first lines: " << r.out.substr(0, 64);
+}
+
+// ---- bad input -------------------------------------------------------------------
+
+struct bad_line_case {
+  std::string line;
+  std::string message;  // part of the message after the line number and text
+};
+void PrintTo(const bad_line_case& c, std::ostream* os) { *os << '"' << c.line << '"'; }
+
+class BadInput : public ::testing::TestWithParam<bad_line_case> {};
+
+TEST_P(BadInput, IsReportedAndTheRestIsStillFormatted) {
+  const std::string input = "2026-03-09\n" + GetParam().line + "\n2026-02-04\n";
+  const run_result r = run({"format", "DTDATE"}, input);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "09Mar26\n04Feb26\n");
+  EXPECT_TRUE(contains(r.err, "line 2: \"" + GetParam().line + "\": " + GetParam().message)) << r.err;
+  EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, BadInput,
+    ::testing::Values(bad_line_case{"2026-13-01", "month 13 is not in 1..12"},
+                      bad_line_case{"2026-00-10", "month 0 is not in 1..12"},
+                      bad_line_case{"2026-02-29", "day 29 is not in 1..28 for 2026-02"},
+                      bad_line_case{"2026-04-31", "day 31 is not in 1..30"},
+                      bad_line_case{"2026-03-09T24:00:00", "hour 24 is not in 0..23"},
+                      bad_line_case{"2026-03-09T12:60:00", "minute 60 is not in 0..59"},
+                      bad_line_case{"2026-03-09T12:00:60", "second 60 is not in 0..59"},
+                      bad_line_case{"2026-03-09T12:00", "not a date-time"},
+                      bad_line_case{"2026-3-9", "not a date"},
+                      bad_line_case{"tomorrow", "not a number of seconds"},
+                      bad_line_case{"12abc", "not a number of seconds"},
+                      bad_line_case{"inf", "not a number of seconds"},
+                      bad_line_case{"1e999", "the number is too large"},
+                      bad_line_case{"", "empty value"}));
+
+TEST(BadInput, ArgumentValuesAreNamedByPosition) {
+  const run_result r = run({"format", "DTDATE", "2026-03-09", "2026-02-30", "."});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(lines_of(r.out).size(), 2u) << r.out;
+  EXPECT_TRUE(contains(r.err, "value 2: \"2026-02-30\": day 30 is not in 1..28")) << r.err;
+}
+
+TEST(BadInput, ALeapDayOnlyInALeapYear) {
+  EXPECT_EQ(run({"format", "DTDATE", "2024-02-29"}).out, "29Feb24\n");
+  EXPECT_EQ(run({"format", "DTDATE", "2000-02-29"}).out, "29Feb00\n");
+  EXPECT_EQ(run({"format", "DTDATE", "1900-02-29"}).status, 1);
+}
+
+struct refusal_case {
+  std::vector<std::string> args;
+  std::string message;
+};
+void PrintTo(const refusal_case& c, std::ostream* os) {
+  for (const std::string& a : c.args) *os << a << ' ';
+}
+
+class Refusals : public ::testing::TestWithParam<refusal_case> {};
+
+TEST_P(Refusals, EndTheCommandWithAClearMessage) {
+  const run_result r = run(GetParam().args, "2026-03-09\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(contains(r.err, GetParam().message)) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, Refusals,
+    ::testing::Values(
+        refusal_case{{"format", "-w", "40", "DTWKDATX"}, "width 40 is above the maximum 37 of DTWKDATX"},
+        refusal_case{{"format", "-w", "2", "DTWKDATX"}, "width 2 is below the minimum 3 of DTWKDATX"},
+        refusal_case{{"format", "-w", "10", "DTDATE"}, "width 10 is above the maximum 9 of DTDATE"},
+        refusal_case{{"format", "-w", "-3", "DTDATE"}, "width -3 is below the minimum 5 of DTDATE"},
+        refusal_case{{"format", "-w", "99999", "DTDATE"}, "width 99999 is above the maximum 9 of DTDATE"},
+        refusal_case{{"format", "-w", "seven", "DTDATE"}, "width \"seven\" is not a whole number"},
+        refusal_case{{"format", "DTNOPE"}, "unknown format \"DTNOPE\"; known formats: DTDATE, DTWKDATX"},
+        refusal_case{{"format", "--names", "xx", "DTDATE"}, "no name set \"xx\"; known name sets: "},
+        refusal_case{{"format", "--bogus", "DTDATE"}, "unknown option \"--bogus\""},
+        refusal_case{{"frobnicate"}, "unknown command \"frobnicate\""},
+        refusal_case{{"widths", "DTDATE", "2026-02-30"}, "day 30 is not in 1..28"},
+        refusal_case{{"info", "-w", "5", "kelvanor"}, "info takes no width"}));
+
+TEST(Modules, AFileThatIsNotAModuleSaysWhy) {
+  const fs::path text = write_file("notes.so", "just some text\n");
+  const run_result r = run({"format", "--module", text.string(), "DTDATE", "2026-03-09"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(contains(r.err, text.string() + " is not a module: ")) << r.err;
+
+  const run_result info = run({"info", text.string()});
+  EXPECT_EQ(info.status, 2);
+  EXPECT_TRUE(contains(info.err, "is not a module: not an ELF file")) << info.err;
+}
+
+TEST(Modules, AreFoundThroughTheOptionThePathOrTheBuild) {
+  const std::string dir = host::build_module_dir();
+  // --module names exactly the modules that are loaded.
+  const run_result only_date =
+      run({"--module", module_file("kelvamit.so"), "format", "DTWKDATX", "2026-03-09"});
+  EXPECT_EQ(only_date.status, 2);
+  EXPECT_TRUE(contains(only_date.err, "known formats: DTDATE\n")) << only_date.err;
+  // KELV_MODULE_PATH: directories, searched in order; an empty one is no error.
+  const fs::path empty = scratch() / "empty";
+  fs::create_directories(empty);
+  EXPECT_EQ(run({"format", "DTDATE", "2026-03-09"}, "", empty.string() + ":" + dir).out, "09Mar26\n");
+  const run_result none = run({"format", "DTDATE", "2026-03-09"}, "", empty.string());
+  EXPECT_EQ(none.status, 2);
+  EXPECT_TRUE(contains(none.err, "no modules found in " + empty.string())) << none.err;
+  // Without either, the build's own directory.
+  EXPECT_EQ(run({"format", "DTDATE", "2026-03-09"}).out, "09Mar26\n");
+}
+
+// ---- widths ------------------------------------------------------------------------
+
+TEST(WidthsCommand, ShowsEveryWidthOfTheFormat) {
+  const run_result r = run({"widths", "DTWKDATX", "2026-03-09"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> rows = lines_of(r.out);
+  ASSERT_EQ(rows.size(), 35u);  // widths 3 to 37
+  auto row = [](int width, const std::string& text) {
+    char label[8];
+    std::snprintf(label, sizeof label, "%2d  ", width);
+    return label + std::string(width - text.size(), ' ') + text;
+  };
+  const struct {
+    int width;
+    const char* text;
+  } expected[] = {{3, "Mon"},
+                  {8, "Mon"},
+                  {9, "Monday"},
+                  {14, "Monday"},
+                  {15, "Mon, 9 Mar 26"},
+                  {16, "Mon, 9 Mar 26"},
+                  {17, "Mon, 9 Mar 2026"},
+                  {22, "Mon, 9 Mar 2026"},
+                  {23, "Monday, 9 Mar 2026"},
+                  {28, "Monday, 9 Mar 2026"},
+                  {29, "Monday, 9 March 2026"},
+                  {37, "Monday, 9 March 2026"}};
+  for (const auto& e : expected) EXPECT_EQ(rows[e.width - 3], row(e.width, e.text)) << "width " << e.width;
+}
+
+TEST(WidthsCommand, ShowsBlanksOnRequest) {
+  const run_result r = run({"widths", "--show-blanks", "DTDATE", "2026-03-09"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "5  09Mar\n6  \u242309Mar\n7  09Mar26\n8  \u242309Mar26\n9  09Mar2026\n");
+}
+
+// ---- info --------------------------------------------------------------------------
+
+struct info_case {
+  const char* module;
+  std::vector<std::string> parts;
+};
+void PrintTo(const info_case& c, std::ostream* os) { *os << c.module; }
+
+class InfoCommand : public ::testing::TestWithParam<info_case> {};
+
+TEST_P(InfoCommand, DecodesTheModulesRecords) {
+  const run_result r = run({"info", GetParam().module});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const std::string& part : GetParam().parts) EXPECT_TRUE(contains(r.out, part)) << part << "\n" << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothModules, InfoCommand,
+    ::testing::Values(
+        info_case{"kelvanor",
+                  {"(mcn_main)", "symbolic, full RELRO, stack not executable",
+                   "marker              \"KAV_Image_Information=\"", "magic               0xB0BDEBED",
+                   "word count          8", "descriptor list     mcn_pcns", "level               \"001\"",
+                   "entry descriptor (pcn_KELVANOR)", "head                00 00 FF FF FF FF FF FF",
+                   "entry name          \"kelvanor\"", "entry               kelvanor\n",
+                   "interface level     9683", "descriptor kind     15",
+                   "DTWKDATX            widths 3 to 37, default 29, item kind 1, function zfmdtwk",
+                   "result              0", "\"base\" (4 characters), \"base\" (4 characters)",
+                   "\"version\" (7 characters), \"::\" (2 characters)", "words 17 to 25      zero"}},
+        info_case{"kelvamit",
+                  {"entry descriptor (pcn_KELVAMIT)", "entry               kelvamit\n",
+                   "DTDATE              widths 5 to 9, default 7, item kind 1, function zfmdtda",
+                   "hotfix field        \"KAV_VERSION_HOTFIX_NUMBER=", "(65 characters)"}}));
+
+// ---- check -------------------------------------------------------------------------
+
+TEST(CheckCommand, PassesBothModules) {
+  for (const char* name : {"kelvanor.so", "kelvamit.so"}) {
+    const run_result r = run({"check", module_file(name)});
+    EXPECT_EQ(r.status, 0) << name << "\n" << r.out << r.err;
+    EXPECT_FALSE(contains(r.out, "FAIL")) << r.out;
+    for (const char* check : {"pass  ELF entry address is mcn_main", "pass  symbolic binding",
+                              "pass  registration request 1", "pass  registration request 2",
+                              "pass  version record layout"}) {
+      EXPECT_TRUE(contains(r.out, check)) << check << "\n" << r.out;
+    }
+  }
+}
+
+struct failing_check_case {
+  const char* label;
+  std::string file;
+  std::vector<std::string> failed;  // the checks that must fail, and only these
+};
+void PrintTo(const failing_check_case& c, std::ostream* os) { *os << c.label; }
+
+class CheckFails : public ::testing::TestWithParam<failing_check_case> {};
+
+TEST_P(CheckFails, NamesExactlyWhatIsWrong) {
+  const run_result r = run({"check", GetParam().file});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  std::vector<std::string> failed;
+  for (const std::string& line : lines_of(r.out)) {
+    if (line.rfind("FAIL  ", 0) == 0) failed.push_back(line.substr(6, line.find(':') - 6));
+  }
+  EXPECT_EQ(failed, GetParam().failed) << r.out;
+}
+
+std::string truncated_module() {
+  const std::string bytes = slurp(module_file("kelvamit.so"));
+  // Cut inside the first loadable segment.
+  return write_file("truncated.so", bytes.substr(0, 2000)).string();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CheckFails,
+    ::testing::Values(
+        failing_check_case{"NoSymbolicBinding", UNBOUND_MODULE_PATH, {"symbolic binding"}},
+        failing_check_case{"NoEntryLazyExecutableStack",
+                           LOOSE_MODULE_PATH,
+                           {"ELF entry address is mcn_main", "full RELRO", "stack not executable"}},
+        failing_check_case{"TextFile", write_file("text.so", "not a module\n").string(),
+                           {"ELF64 x86-64 shared object"}},
+        failing_check_case{"TruncatedModule", truncated_module(), {"ELF64 x86-64 shared object"}}),
+    [](const auto& test) { return std::string(test.param.label); });
+
+// ---- help and version --------------------------------------------------------------
+
+TEST(Help, ForTheToolAndEachCommand) {
+  const run_result tool = run({"--help"});
+  EXPECT_EQ(tool.status, 0);
+  EXPECT_EQ(tool.out.rfind("Usage: fmthost ", 0), 0u) << tool.out;
+  for (const char* command : {"format", "widths", "info", "check"}) {
+    const run_result r = run({command, "--help"});
+    EXPECT_EQ(r.status, 0) << command;
+    EXPECT_EQ(r.out.rfind(std::string("Usage: fmthost ") + command, 0), 0u) << r.out;
+  }
+  const run_result version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("fmthost ", 0), 0u);
+  const run_result nothing = run({});
+  EXPECT_EQ(nothing.status, 2);
+  EXPECT_TRUE(contains(nothing.err, "no command given")) << nothing.err;
+}
+
+}  // namespace
