@@ -1,0 +1,574 @@
+// The weekday-date layout, its swapped form and the swap itself, called
+// through kelvanor's exports with the reference host, against an
+// independent model of the composition, and with hosts that misbehave.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/fmtctx.h"
+#include "frame/gcb_layout.h"
+#include "host/host_calendar.h"
+#include "tests/module_fixture.h"
+
+namespace {
+
+using kelv_test::bits_of;
+using kelv_test::guarded_field;
+using kelv_test::host_restorer;
+using kelv_test::kOutlenUnset;
+using kelv_test::make_record;
+using kelv_test::visible;
+using kelv_test::world;
+
+using layout_fn = int32_t (*)(fmtctx*);
+using swap_fn = int32_t (*)(char*, int32_t);
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+layout_fn zfmwkdt() { return world().kelvanor->function<layout_fn>("zfmwkdt"); }
+layout_fn zfmwkdx() { return world().kelvanor->function<layout_fn>("zfmwkdx"); }
+swap_fn zfmswap() { return world().kelvanor->function<swap_fn>("zfmswap"); }
+
+struct layout_case {
+  const char* name;
+  layout_fn (*function)();
+  bool swapped;
+};
+const layout_case kLayouts[] = {{"zfmwkdt", zfmwkdt, false}, {"zfmwkdx", zfmwkdx, true}};
+
+struct outcome {
+  int32_t status;
+  std::string text;
+  int32_t outlen;
+  bool all_written;  // every byte of the field was written
+  bool untouched;    // no byte of the field was written
+};
+
+// One call with a host-filled record around a guarded field. Checks what
+// holds on every path: nothing outside the field, the record's other fields
+// and the host's bytes as they were, the value bit for bit. Fields of
+// absurd widths are cut to 64 bytes; a layout that wrote them would run
+// into the guard bytes all the same.
+outcome run(layout_fn f, double value, int32_t width, int32_t decimals = 0, uint8_t flags = FMT_VALIDATE) {
+  guarded_field field(width < 64 ? width : 64);
+  double v = value;
+  const uint64_t before = bits_of(v);
+  fmtctx ctx = make_record(&v, field, width, decimals, flags);
+  const fmtctx original = ctx;
+  outcome o;
+  o.status = f(&ctx);
+  o.text = field.text();
+  o.outlen = ctx.outlen;
+  o.untouched = field.untouched();
+  o.all_written = o.text.find(guarded_field::kUnwritten) == std::string::npos;
+  EXPECT_TRUE(field.guards_intact()) << "width " << width;
+  EXPECT_TRUE(kelv_test::host_bytes_equal(ctx, original));
+  EXPECT_EQ(ctx.width, width);
+  EXPECT_EQ(ctx.decimals, decimals);
+  EXPECT_EQ(ctx.value, &v);
+  EXPECT_EQ(ctx.out, field.out());
+  EXPECT_EQ(ctx.flags, flags);
+  EXPECT_EQ(bits_of(v), before);
+  return o;
+}
+
+// Widths 3 to 37 with the check, every other width without it.
+uint8_t flags_for(int32_t width) { return width >= 3 && width <= 37 ? FMT_VALIDATE : 0; }
+
+int64_t day_of(int64_t year, int32_t month, int32_t day) { return host::days_from_civil({year, month, day}); }
+
+// The host's texts for one day: its weekday and month names, the day and
+// the year in decimal.
+struct date_texts {
+  std::string weekday, month, day, year;
+};
+
+date_texts texts_of(int64_t day, const host::name_set& names) {
+  const host::civil_date date = host::civil_from_days(day);
+  return {names.weekdays[static_cast<size_t>(host::weekday_from_days(day) - 1)],
+          names.months[static_cast<size_t>(date.month - 1)], std::to_string(date.day), std::to_string(date.year)};
+}
+
+std::string pad_left(const std::string& text, int32_t width) {
+  return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
+}
+
+struct expected {
+  int32_t status;
+  std::string text;
+};
+
+expected stars(int32_t width) { return {RC_OUT_OF_RANGE, std::string(static_cast<size_t>(width), '*')}; }
+
+// The composition, written from its description: the weekday alone below
+// width 15; from 15 on weekday, month day, year (or weekday, day month
+// year) with the pieces cut by band and the year cut to the room that the
+// other pieces leave. Stars where the pieces before the year do not fit, or,
+// swapped, where fewer than two year characters do.
+expected model(int32_t w, const date_texts& t, bool swapped) {
+  if (w < 15) {
+    std::string piece = w <= 8 ? t.weekday.substr(0, 3) : t.weekday;
+    return {RC_OK, pad_left(piece.substr(0, static_cast<size_t>(w)), w)};
+  }
+  const std::string wd = w <= 22 ? t.weekday.substr(0, 3) : t.weekday;
+  const std::string mo = w <= 28 ? t.month.substr(0, 3) : t.month;
+  std::string yr = w <= 16 ? t.year.substr(t.year.size() - 2) : t.year;
+  const int32_t q = static_cast<int32_t>(wd.size() + mo.size() + t.day.size()) + 5;
+  if (q > w) return stars(w);
+  yr = yr.substr(0, static_cast<size_t>(w - q));
+  if (!swapped) return {RC_OK, pad_left(wd + ", " + mo + " " + t.day + ", " + yr, w)};
+  if (yr.size() < 2) return stars(w);
+  return {RC_OK, pad_left(wd + ", " + t.day + " " + mo + " " + yr, w)};
+}
+
+// A name set of its own: weekday and month names of 3 to 9 characters in
+// an order no built-in set has.
+host::name_set odd_names() {
+  return {"odd",
+          {"Quux", "Foo", "Barbazqux", "Zed", "Plughxyz", "Wibble", "Gar", "Thudthud", "Ooze", "Frobnitz", "Xyzzyab",
+           "Nim"},
+          {"Kappa", "Alpharome", "Bet", "Gimelgim", "Dal", "Hexagonal", "Waw"}};
+}
+
+// Widths 0 to 45 (3 to 37 checked, the rest not) for every layout.
+void expect_model_at_every_width(int64_t day, const host::name_set& names) {
+  const date_texts t = texts_of(day, names);
+  for (const layout_case& layout : kLayouts) {
+    for (int32_t w = 0; w <= 45; ++w) {
+      const expected e = model(w, t, layout.swapped);
+      const outcome o = run(layout.function(), static_cast<double>(day), w, 0, flags_for(w));
+      EXPECT_EQ(o.status, e.status) << layout.name << " " << names.id << " day " << day << " width " << w;
+      EXPECT_EQ(visible(o.text), visible(e.text))
+          << layout.name << " " << names.id << " day " << day << " width " << w;
+      EXPECT_EQ(o.outlen, w);
+    }
+  }
+}
+
+// The examples: Monday 9 March and Wednesday 30 September (English names,
+// blanks as _, yyyy and yy the year text and its last two characters).
+struct example_row {
+  int32_t width;
+  const char* composed_one;
+  const char* composed_two;
+  const char* swapped_one;
+  const char* swapped_two;
+};
+
+const example_row kExamples[] = {
+    {3, "Mon", "Wed", "Mon", "Wed"},
+    {8, "_____Mon", "_____Wed", "_____Mon", "_____Wed"},
+    {9, "___Monday", "Wednesday", "___Monday", "Wednesday"},
+    {14, "________Monday", "_____Wednesday", "________Monday", "_____Wednesday"},
+    {15, "_Mon,_Mar_9,_yy", "Wed,_Sep_30,_yy", "__Mon,_9_Mar_yy", "_Wed,_30_Sep_yy"},
+    {16, "__Mon,_Mar_9,_yy", "_Wed,_Sep_30,_yy", "___Mon,_9_Mar_yy", "__Wed,_30_Sep_yy"},
+    {17, "_Mon,_Mar_9,_yyyy", "Wed,_Sep_30,_yyyy", "__Mon,_9_Mar_yyyy", "_Wed,_30_Sep_yyyy"},
+    {22, "______Mon,_Mar_9,_yyyy", "_____Wed,_Sep_30,_yyyy", "_______Mon,_9_Mar_yyyy", "______Wed,_30_Sep_yyyy"},
+    {23, "____Monday,_Mar_9,_yyyy", "Wednesday,_Sep_30,_yyyy", "_____Monday,_9_Mar_yyyy",
+     "_Wednesday,_30_Sep_yyyy"},
+    {28, "_________Monday,_Mar_9,_yyyy", "_____Wednesday,_Sep_30,_yyyy", "__________Monday,_9_Mar_yyyy",
+     "______Wednesday,_30_Sep_yyyy"},
+    {29, "________Monday,_March_9,_yyyy", "Wednesday,_September_30,_yyyy", "_________Monday,_9_March_yyyy",
+     "_Wednesday,_30_September_yyyy"},
+    {37, "________________Monday,_March_9,_yyyy", "________Wednesday,_September_30,_yyyy",
+     "_________________Monday,_9_March_yyyy", "_________Wednesday,_30_September_yyyy"},
+};
+
+std::string fill_in(std::string pattern, const std::string& year) {
+  for (size_t at; (at = pattern.find("yyyy")) != std::string::npos;) pattern.replace(at, 4, year);
+  for (size_t at; (at = pattern.find("yy")) != std::string::npos;) pattern.replace(at, 2, year.substr(2));
+  std::replace(pattern.begin(), pattern.end(), '_', ' ');
+  return pattern;
+}
+
+TEST(WeekdayLayouts, ExamplesWithEnglishNames) {
+  const double monday = static_cast<double>(day_of(2026, 3, 9));
+  const double wednesday = static_cast<double>(day_of(2026, 9, 30));
+  ASSERT_EQ(host::weekday_from_days(static_cast<int64_t>(monday)), 2);
+  ASSERT_EQ(host::weekday_from_days(static_cast<int64_t>(wednesday)), 4);
+  for (const example_row& row : kExamples) {
+    const struct {
+      layout_fn f;
+      double day;
+      const char* pattern;
+    } calls[] = {{zfmwkdt(), monday, row.composed_one},
+                 {zfmwkdt(), wednesday, row.composed_two},
+                 {zfmwkdx(), monday, row.swapped_one},
+                 {zfmwkdx(), wednesday, row.swapped_two}};
+    for (const auto& call : calls) {
+      const outcome o = run(call.f, call.day, row.width);
+      EXPECT_EQ(o.status, RC_OK) << "width " << row.width;
+      EXPECT_EQ(visible(o.text), visible(fill_in(call.pattern, "2026"))) << "width " << row.width;
+      EXPECT_EQ(o.outlen, row.width);
+    }
+  }
+}
+
+TEST(WeekdayLayouts, EveryWidthWithSeveralNameSets) {
+  host_restorer restore;
+  const int64_t days[] = {day_of(2026, 3, 9),    day_of(2026, 9, 30), day_of(1582, 1, 1),
+                          day_of(1960, 1, 1),    day_of(1999, 12, 31), day_of(3999, 5, 17),
+                          day_of(2000, 2, 29),   day_of(1700, 11, 22)};
+  const host::name_set sets[] = {host::english_names(), host::dutch_names(), odd_names()};
+  for (const host::name_set& names : sets) {
+    world().host.use_names(names);
+    for (int64_t day : days) expect_model_at_every_width(day, names);
+  }
+}
+
+// Year texts of five characters: a Wednesday 30 September after 10000 cuts
+// the year at widths 17, 23 and 29 and shows it whole one width later.
+TEST(WeekdayLayouts, FiveCharacterYears) {
+  int64_t year = 10000;
+  while (host::weekday_from_days(day_of(year, 9, 30)) != 4) ++year;
+  const int64_t wednesday = day_of(year, 9, 30);
+  const std::string y = std::to_string(year);
+
+  EXPECT_EQ(run(zfmwkdt(), static_cast<double>(wednesday), 17).text, "Wed, Sep 30, " + y.substr(0, 4));
+  EXPECT_EQ(run(zfmwkdx(), static_cast<double>(wednesday), 17).text, " Wed, 30 Sep " + y.substr(0, 4));
+  EXPECT_EQ(run(zfmwkdx(), static_cast<double>(wednesday), 18).text, " Wed, 30 Sep " + y);
+  EXPECT_EQ(run(zfmwkdx(), static_cast<double>(wednesday), 15).text, " Wed, 30 Sep " + y.substr(3));
+
+  expect_model_at_every_width(wednesday, host::english_names());
+  // Days from 10000 to the last of 20000, in steps that visit every
+  // weekday, month and day length.
+  for (int64_t day = day_of(10000, 1, 1); day <= day_of(20000, 12, 31); day += 30011) {
+    expect_model_at_every_width(day, host::english_names());
+  }
+  expect_model_at_every_width(day_of(20000, 12, 31), host::english_names());
+}
+
+struct limit_case {
+  int32_t width;
+  int32_t decimals;
+  uint8_t flags;
+  int32_t status;
+};
+
+TEST(WeekdayLayouts, WidthAndDecimalsLimits) {
+  const limit_case cases[] = {
+      {2, 0, FMT_VALIDATE, RC_WIDTH_LOW},    {2, -1, FMT_VALIDATE, RC_WIDTH_LOW},
+      {38, 0, FMT_VALIDATE, RC_WIDTH_HIGH},  {38, -1, FMT_VALIDATE, RC_WIDTH_HIGH},
+      {3, -1, FMT_VALIDATE, RC_DEC_LOW},     {37, 37, FMT_VALIDATE, RC_DEC_HIGH},
+      {-5, 0, FMT_VALIDATE, RC_WIDTH_LOW},   {3, 0, FMT_VALIDATE, RC_OK},
+      {37, 36, FMT_VALIDATE, RC_OK},         {29, 17, FMT_VALIDATE | 0x80, RC_OK},
+      {2, 99, 0xFE, RC_OK},                  {40, -3, 0, RC_OK},
+  };
+  const date_texts t = texts_of(day_of(2026, 3, 9), host::english_names());
+  for (const layout_case& layout : kLayouts) {
+    for (const limit_case& c : cases) {
+      for (double value : {static_cast<double>(day_of(2026, 3, 9)), kNaN}) {
+        host::reset_missing_value_stats();
+        const outcome o = run(layout.function(), value, c.width, c.decimals, c.flags);
+        EXPECT_EQ(o.status, c.status) << layout.name << " width " << c.width << " decimals " << c.decimals;
+        if (c.status != RC_OK) {
+          // Rejected: nothing written, the missing value not handed on.
+          EXPECT_TRUE(o.untouched);
+          EXPECT_EQ(o.outlen, kOutlenUnset);
+          EXPECT_EQ(host::missing_value_stats().calls, 0u);
+        } else if (value == value) {
+          // Decimals never change the text.
+          EXPECT_EQ(o.text, model(c.width, t, layout.swapped).text) << layout.name << " width " << c.width;
+        }
+      }
+    }
+  }
+}
+
+// Without the check: width 0 writes nothing and reports 0; a negative
+// width writes nothing at all.
+TEST(WeekdayLayouts, UncheckedZeroAndNegativeWidths) {
+  for (const layout_case& layout : kLayouts) {
+    for (double value : {static_cast<double>(day_of(2026, 3, 9)), kInf, kNaN}) {
+      host::reset_missing_value_stats();
+      const outcome zero = run(layout.function(), value, 0, 0, 0);
+      EXPECT_EQ(zero.status, value == kInf ? RC_OUT_OF_RANGE : RC_OK) << layout.name;
+      EXPECT_TRUE(zero.text.empty());
+      for (int32_t w : {-1, -29, std::numeric_limits<int32_t>::min()}) {
+        const outcome o = run(layout.function(), value, w, 0, 0);
+        EXPECT_EQ(o.status, RC_WIDTH_LOW) << layout.name << " width " << w;
+        EXPECT_EQ(o.outlen, kOutlenUnset);
+      }
+      EXPECT_LE(host::missing_value_stats().calls, 1u);
+    }
+  }
+}
+
+TEST(WeekdayLayouts, DaysOutsideTheRangeShowStars) {
+  const double days[] = {-138061.5, -138062.0, 6589336.0, 6589336.5, 1e300, -1e300, kInf, -kInf};
+  for (const layout_case& layout : kLayouts) {
+    for (double day : days) {
+      for (int32_t w : {3, 8, 15, 29, 37}) {
+        const outcome o = run(layout.function(), day, w);
+        EXPECT_EQ(o.status, RC_OUT_OF_RANGE) << layout.name << " day " << day;
+        EXPECT_EQ(o.text, std::string(static_cast<size_t>(w), '*'));
+        EXPECT_EQ(o.outlen, w);
+      }
+    }
+    // The first day and the last day are shown.
+    for (double day : {-138061.0, 6589335.0, 6589335.5}) {
+      EXPECT_EQ(run(layout.function(), day, 29).status, RC_OK) << layout.name << " day " << day;
+    }
+  }
+}
+
+// A missing value handed to a layout goes to the host's routine with
+// decimals 0; its text stands as written, even one with a comma.
+int32_t comma_missing_text(fmtctx* ctx) {
+  host::host_zfmmiss(ctx);
+  const char text[] = "n/a, none";
+  const size_t n = std::min(sizeof text - 1, static_cast<size_t>(ctx->width));
+  std::memcpy(ctx->out + ctx->width - n, text, n);
+  return RC_NUM_OVERFLOW;  // a status the layouts must not pass on
+}
+
+TEST(WeekdayLayouts, MissingValueGoesToTheHost) {
+  host_restorer restore;
+  for (bool comma : {false, true}) {
+    if (comma) world().host.set_routine(VEC_SYSTEM, RTN_ZFMMISS, reinterpret_cast<void*>(&comma_missing_text));
+    for (const layout_case& layout : kLayouts) {
+      for (int32_t w : {3, 14, 15, 29, 37}) {
+        guarded_field reference_field(w);
+        double nan = kNaN;
+        fmtctx reference = make_record(&nan, reference_field, w);
+        if (comma) {
+          comma_missing_text(&reference);
+        } else {
+          host::host_zfmmiss(&reference);
+        }
+        host::reset_missing_value_stats();
+        const outcome o = run(layout.function(), kNaN, w, 5);
+        EXPECT_EQ(o.status, RC_OK) << layout.name << " width " << w;
+        EXPECT_EQ(visible(o.text), visible(reference_field.text())) << layout.name << " width " << w;
+        EXPECT_EQ(host::missing_value_stats().calls, 1u);
+        EXPECT_EQ(host::missing_value_stats().last_decimals, 0);
+      }
+    }
+  }
+}
+
+// zfmswap on its own: the region between guard bytes.
+struct swap_case {
+  const char* region;  // blanks as _
+  const char* result;  // null: unchanged
+};
+
+const swap_case kSwaps[] = {
+    {"Mar_9,_yyyy", "_9_Mar_yyyy"},
+    {"__Mar_9,_yy", "___9_Mar_yy"},
+    {"Sep_30,_yyyy", "_30_Sep_yyyy"},
+    {"Mar_9,__yyyy", "_9_Mar__yyyy"},
+    {"Mar_9,_123456789012345", "______9_Mar_1234567890"},
+    {"ABCDEFGHIJKLMNOPQRSTUVW_9,_yy", "_9_ABCDEFGHIJKLMNOPQRSTUVW_yy"},  // a 24-character month part
+    {"Mar_9,_", "__9_Mar"},                                          // an empty year part
+    {"no_comma_here", nullptr},
+    {"", nullptr},
+    // Shapes the swap cannot take apart: left as they are.
+    {",abc_def", nullptr},
+    {"a,bc_def", nullptr},
+    {"___a,bc", nullptr},
+    {"Mar_9,", nullptr},                               // comma in the last position
+    {"ABCDEFGHIJKLMNOPQRSTUVWX_9,_yy", nullptr},       // a 25-character month part
+    {"ABCDEFGHIJKLMNOPQRSTUVWXYZ_12,_yyyy", nullptr},  // 27 characters
+};
+
+std::string blanks_of(const char* pattern) {
+  std::string s = pattern;
+  std::replace(s.begin(), s.end(), '_', ' ');
+  return s;
+}
+
+TEST(Zfmswap, RearrangesOnlyInsideTheRegion) {
+  for (const swap_case& c : kSwaps) {
+    const std::string region = blanks_of(c.region);
+    guarded_field field(static_cast<int>(region.size()));
+    std::memcpy(field.out(), region.data(), region.size());
+    EXPECT_EQ(zfmswap()(field.out(), static_cast<int32_t>(region.size())), 0) << c.region;
+    EXPECT_EQ(visible(field.text()), visible(c.result ? blanks_of(c.result) : region)) << c.region;
+    EXPECT_TRUE(field.guards_intact()) << c.region;
+  }
+  for (int32_t length : {0, -1, -40}) {
+    guarded_field field(0);
+    EXPECT_EQ(zfmswap()(field.out(), length), 0);
+    EXPECT_TRUE(field.guards_intact());
+  }
+}
+
+// Hostile hosts: texts of lengths the layouts do not rely on. Whatever is
+// shown, every byte of the field and nothing else is written, outlen is the
+// width, and stars come with RC_OUT_OF_RANGE.
+struct raw_words {
+  std::string month, day, year;  // written as they are, NUL only if room
+};
+raw_words g_words;
+
+void write_raw(char* buffer, size_t size, const std::string& text) {
+  const size_t n = std::min(size, text.size());
+  std::memcpy(buffer, text.data(), n);
+  if (n < size) buffer[n] = '\0';
+}
+
+void raw_zwrdmdy(char* month_text, char* day_text, char* year_text, double, double, double) {
+  write_raw(month_text, 24, g_words.month);
+  write_raw(day_text, 8, g_words.day);
+  write_raw(year_text, 8, g_words.year);
+}
+
+double g_weekday;
+double fixed_zwekday(double) { return g_weekday; }
+double failing_zjuldat(double*, double*, double*, double) { return kNaN; }
+
+void expect_sound_at_every_width(const char* what, double day) {
+  for (const layout_case& layout : kLayouts) {
+    for (int32_t w = 0; w <= 45; ++w) {
+      const outcome o = run(layout.function(), day, w, 0, flags_for(w));
+      EXPECT_TRUE(o.all_written) << what << " " << layout.name << " width " << w;
+      EXPECT_EQ(o.outlen, w) << what << " " << layout.name << " width " << w;
+      if (o.status == RC_OUT_OF_RANGE) {
+        EXPECT_EQ(o.text, std::string(static_cast<size_t>(w), '*')) << what << " width " << w;
+      } else {
+        EXPECT_EQ(o.status, RC_OK) << what << " " << layout.name << " width " << w;
+      }
+    }
+  }
+}
+
+host::name_set english_with(std::function<void(host::name_set&)> change) {
+  host::name_set names = host::english_names();
+  names.id = "hostile";
+  change(names);
+  return names;
+}
+
+TEST(WeekdayLayouts, HostileNamesStaySound) {
+  host_restorer restore;
+  const double monday = static_cast<double>(day_of(2026, 3, 9));
+  const struct {
+    const char* what;
+    host::name_set names;
+  } cases[] = {
+      {"weekday of 30", english_with([](host::name_set& n) { n.weekdays[1] = std::string(30, 'W'); })},
+      {"weekday of 24", english_with([](host::name_set& n) { n.weekdays[1] = std::string(24, 'W'); })},
+      {"weekday of 255", english_with([](host::name_set& n) { n.weekdays[1] = std::string(255, 'W'); })},
+      {"weekday of 2", english_with([](host::name_set& n) { n.weekdays[1] = "Mo"; })},
+      {"empty weekday", english_with([](host::name_set& n) { n.weekdays[1] = ""; })},
+      {"weekday with commas", english_with([](host::name_set& n) { n.weekdays[1] = "M,o,n,d,a,y,,"; })},
+      {"blank weekday", english_with([](host::name_set& n) { n.weekdays[1] = "   "; })},
+      {"month of 2", english_with([](host::name_set& n) { n.months[2] = "Ma"; })},
+      {"empty month", english_with([](host::name_set& n) { n.months[2] = ""; })},
+      {"month of 23", english_with([](host::name_set& n) { n.months[2] = std::string(23, 'M'); })},
+      {"month with a comma", english_with([](host::name_set& n) { n.months[2] = "Ma,rch"; })},
+  };
+  for (const auto& c : cases) {
+    world().host.use_names(c.names);
+    expect_sound_at_every_width(c.what, monday);
+  }
+
+  // What the sound path shows: a long name is cut to the weekday buffer,
+  // a short one taken whole, and pieces that leave no room give stars.
+  world().host.use_names(cases[0].names);
+  EXPECT_EQ(run(zfmwkdt(), monday, 37).text, std::string(24, 'W') + ", March 9, 20");
+  EXPECT_EQ(run(zfmwkdx(), monday, 36).text, std::string(36, '*'));  // room for one year character
+  EXPECT_EQ(run(zfmwkdt(), monday, 28).text, std::string(28, '*'));
+  EXPECT_EQ(run(zfmwkdt(), monday, 12).text, std::string(12, 'W'));
+  world().host.use_names(cases[3].names);
+  EXPECT_EQ(run(zfmwkdt(), monday, 3).text, " Mo");
+  EXPECT_EQ(run(zfmwkdx(), monday, 17).text, "   Mo, 9 Mar 2026");
+  world().host.use_names(cases[7].names);
+  EXPECT_EQ(run(zfmwkdx(), monday, 17).text, "   Mon, 9 Ma 2026");
+}
+
+TEST(WeekdayLayouts, HostileWordsStaySound) {
+  host_restorer restore;
+  world().host.set_routine(VEC_DATE, RTN_ZWRDMDY, reinterpret_cast<void*>(&raw_zwrdmdy));
+  const double monday = static_cast<double>(day_of(2026, 3, 9));
+  const raw_words cases[] = {
+      {"March", "9", "2026"},
+      {std::string(24, 'M'), "9", "2026"},  // no NUL in the month buffer
+      {"March", std::string(8, '1'), "2026"},
+      {"March", "9", std::string(8, '2')},
+      {"March", "", "2026"},
+      {"March", "1234567", "2026"},
+      {"March", "9", ""},
+      {"March", "9", "7"},
+      {"March", "9", "1234567"},
+      {"", "", ""},
+      {"Ma", "9", "2026"},
+      {"March", "9", "  "},
+      {"March", " 9", "20 26"},
+      {"Mar,ch", "9,", ",2026"},
+      {",", ",", ","},
+      {"March   ", "9 ", "2026 "},
+  };
+  for (const raw_words& words : cases) {
+    g_words = words;
+    expect_sound_at_every_width(("words " + words.month + "|" + words.day + "|" + words.year).c_str(), monday);
+  }
+
+  // The host's normal words through this routine give the normal text.
+  g_words = cases[0];
+  EXPECT_EQ(run(zfmwkdx(), monday, 29).text, "         Monday, 9 March 2026");
+  // A month text that fills its buffer is cut at the buffer's end; its
+  // month part no longer fits the swap's save buffer.
+  g_words = cases[1];
+  EXPECT_EQ(run(zfmwkdt(), monday, 37).text, "Monday, " + std::string(24, 'M') + " 9, 2");
+  EXPECT_EQ(run(zfmwkdx(), monday, 37).text, std::string(37, '*'));
+  // Day texts of 0 and 7 characters, years of 0, 1 and 7.
+  g_words = cases[5];
+  EXPECT_EQ(run(zfmwkdt(), monday, 29).text, pad_left("Monday, March 1234567, 2026", 29));
+  g_words = cases[6];
+  EXPECT_EQ(run(zfmwkdt(), monday, 29).text, pad_left("Monday, March 9,", 29));
+  EXPECT_EQ(run(zfmwkdx(), monday, 29).text, std::string(29, '*'));
+  g_words = cases[7];
+  EXPECT_EQ(run(zfmwkdt(), monday, 15).text, "  Mon, Mar 9, 7");
+  EXPECT_EQ(run(zfmwkdx(), monday, 15).text, std::string(15, '*'));
+  g_words = cases[8];
+  EXPECT_EQ(run(zfmwkdx(), monday, 37).text, pad_left("Monday, 9 March 1234567", 37));
+  EXPECT_EQ(run(zfmwkdx(), monday, 16).text, "   Mon, 9 Mar 67");
+}
+
+TEST(WeekdayLayouts, NoNameOrNoDateShowsStars) {
+  host_restorer restore;
+  const double monday = static_cast<double>(day_of(2026, 3, 9));
+  auto expect_stars = [&](const char* what) {
+    for (const layout_case& layout : kLayouts) {
+      for (int32_t w = 0; w <= 40; ++w) {
+        const outcome o = run(layout.function(), monday, w, 0, flags_for(w));
+        EXPECT_EQ(o.status, RC_OUT_OF_RANGE) << what << " " << layout.name << " width " << w;
+        EXPECT_EQ(o.text, std::string(static_cast<size_t>(w), '*')) << what << " width " << w;
+        EXPECT_EQ(o.outlen, w);
+      }
+    }
+  };
+
+  world().host.set_routine(VEC_DATE, RTN_ZWEKDAY, reinterpret_cast<void*>(&fixed_zwekday));
+  for (double weekday : {0.0, 0.99, 8.0, -1.0, -0.5, 1e300, -kInf, kNaN}) {
+    g_weekday = weekday;
+    expect_stars(("weekday " + std::to_string(weekday)).c_str());
+  }
+  // Fractions within 1..7 are truncated: 7.9 is Saturday.
+  g_weekday = 7.9;
+  EXPECT_EQ(run(zfmwkdt(), monday, 9).text, " Saturday");
+  world().host.restore_routines();
+
+  world().host.set_routine(VEC_DATE, RTN_ZJULDAT, reinterpret_cast<void*>(&failing_zjuldat));
+  expect_stars("no conversion");
+  world().host.restore_routines();
+
+  world().host.disable_walk(true);
+  expect_stars("walk disabled");
+  world().host.disable_walk(false);
+  world().host.remove_name_table();
+  expect_stars("no name table");
+  world().host.use_names(host::english_names());
+  EXPECT_EQ(run(zfmwkdx(), monday, 8).text, "     Mon");
+}
+
+}  // namespace
