@@ -160,6 +160,6 @@ TEST(FrameRecords, TwoModulesShareTextsButNotDescriptors) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModules, FrameRecords, ::testing::ValuesIn(kModules),
-                         [](const auto& info) { return std::string(info.param.entry); });
+                         [](const auto& p) { return std::string(p.param.entry); });
 
 }  // namespace

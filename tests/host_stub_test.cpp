@@ -89,6 +89,6 @@ TEST_P(HostStubs, ReachTheirRoutineWithEverythingIntact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStub, HostStubs, ::testing::ValuesIn(kStubs),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

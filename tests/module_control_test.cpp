@@ -16,12 +16,6 @@ void* global_of(const host::loaded_module& m, const char* name) {
   return *static_cast<void* const*>(m.symbol(name));
 }
 
-uint64_t gcb_word(void* gcb, size_t offset) {
-  uint64_t w;
-  std::memcpy(&w, static_cast<unsigned char*>(gcb) + offset, sizeof w);
-  return w;
-}
-
 // Puts a module back on the shared host once a test has moved it elsewhere.
 struct anchor_restorer {
   const host::loaded_module& module;

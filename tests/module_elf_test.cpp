@@ -107,6 +107,6 @@ TEST_P(ModuleFile, NeedsOnlyLibcAndLibm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModules, ModuleFile, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.file).substr(0, 8); });
+                         [](const auto& p) { return std::string(p.param.file).substr(0, 8); });
 
 }  // namespace

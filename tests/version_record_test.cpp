@@ -163,6 +163,6 @@ TEST(VersionRecords, AnswerBeforeMcnMain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModules, VersionRecord, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.file).substr(0, 8); });
+                         [](const auto& p) { return std::string(p.param.file).substr(0, 8); });
 
 }  // namespace
