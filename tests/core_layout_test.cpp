@@ -45,7 +45,7 @@ int64_t day_of(int64_t y, int m, int d) {
   const int64_t yoe = y - era * 400;                                  // [0, 399]
   const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;  // [0, 365]
   const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;           // [0, 146096]
-  return era * 146097 + doe - 719468 - 3653;
+  return era * 146097 + doe - 719468 + 3653;  // days from 1970, then from 1960
 }
 
 const host::loaded_module* const* modules() {

@@ -41,7 +41,7 @@ double seconds(int64_t day, double into_day = 0.0) { return static_cast<double>(
 // The text an independent formatter gives for day number `day` at width w:
 // C-locale month abbreviations, seconds since the Unix epoch on 64-bit time_t.
 std::string strftime_text(int64_t day, int32_t w) {
-  const time_t t = static_cast<time_t>((day + kUnixEpochDay) * 86400);
+  const time_t t = static_cast<time_t>((day - kUnixEpochDay) * 86400);  // day 0 lies 3653 days before 1970
   struct tm tm;
   if (gmtime_r(&t, &tm) == nullptr) return "gmtime failed";
   const char* format = w <= 6 ? "%d%b" : w <= 8 ? "%d%b%y" : w <= 10 ? "%d%b%Y" : "%d-%b-%Y";
@@ -57,7 +57,7 @@ int64_t day_of(int64_t y, int m, int d) {
   const int64_t yoe = y - era * 400;                                  // [0, 399]
   const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;  // [0, 365]
   const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;           // [0, 146096]
-  return era * 146097 + doe - 719468 - kUnixEpochDay;
+  return era * 146097 + doe - 719468 + kUnixEpochDay;  // days from 1970, then from 1960
 }
 
 format_fn zfmdtda() {
