@@ -1,6 +1,7 @@
 // Checks of a module file read as an ELF image: how it was linked, what it
 // exports, and the static records as the file holds them.
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "frame/host_records.h"
@@ -76,7 +77,10 @@ void check_linking(const elf_image& elf, check_list& checks) {
   const std::vector<std::string> entry_names = elf.names_at(elf.entry());
   bool entry_is_mcn_main = false;
   for (const std::string& n : entry_names) entry_is_mcn_main |= n == "mcn_main";
-  checks.add("ELF entry address is mcn_main", entry_is_mcn_main, "entry address names: " + names_at(elf, elf.entry()));
+  char entry[24];
+  std::snprintf(entry, sizeof entry, "0x%llx", static_cast<unsigned long long>(elf.entry()));
+  checks.add("ELF entry address is mcn_main", entry_is_mcn_main,
+             std::string("entry address ") + entry + " (" + names_at(elf, elf.entry()) + ")");
   checks.add("symbolic binding", elf.symbolic(),
              elf.symbolic() ? "DT_SYMBOLIC or DF_SYMBOLIC set"
                             : "neither DT_SYMBOLIC nor DF_SYMBOLIC: the module's references to its own "

@@ -33,7 +33,7 @@ constexpr char kToolHelp[] =
     "  -h, --help      this help, or a command's help: fmthost COMMAND --help\n"
     "  --version       the version of fmthost\n"
     "\n"
-    "A VALUE is seconds from the host's day 0 (1960-01-01 00:00), e.g. 2083017600\n"
+    "A VALUE is seconds from the host's day 0 (1960-01-01 00:00), e.g. 2088633600\n"
     "or -1.5; an ISO date 2026-03-09 or date-time 2026-03-09T14:30:00; or '.' for a\n"
     "missing value.\n"
     "\n"
