@@ -47,6 +47,10 @@ endfunction()
 # RTTI, so nothing of the C++ runtime is needed. What a module exports is
 # decided by its version script alone.
 set(KELV_MODULE_COMPILE_OPTIONS -fno-exceptions -fno-rtti)
+if(KELV_FUZZ)
+  # Coverage feedback from module code, for the fuzzers that load them.
+  list(APPEND KELV_MODULE_COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
+endif()
 
 # add_module_static_library(<name> <sources>...): static code for the modules.
 function(add_module_static_library name)

@@ -1,0 +1,16 @@
+// DTDATE through kelvamit's zfmdtda: any record, any value bits, and a
+// host that may be hostile in every way the input chooses.
+#include "fuzz/fuzz_host.h"
+#include "fuzz/record_harness.h"
+
+using namespace kelv_fuzz;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  constexpr record_limits kLimits = {5, 9, 0};
+  fuzz_input in(data, size);
+  const record_case c = read_record(in, kLimits, value_kind::seconds);
+  input_host h(in);
+  const auto zfmdtda = modules().kelvamit->function<format_function>("zfmdtda");
+  check_record_function(zfmdtda, c, kLimits, value_kind::seconds, missing_path::format_function);
+  return 0;
+}

@@ -1,0 +1,214 @@
+#include "fuzz/fuzz_host.h"
+
+#include <cstring>
+#include <vector>
+
+#include "frame/gcb_layout.h"
+#include "frame/host_records.h"
+#include "host/host_calendar.h"
+
+namespace kelv_fuzz {
+
+hostile_state g_host;
+
+namespace {
+
+std::unique_ptr<host::loaded_module> load(host::reference_host& h, const char* file) {
+  const std::string path = host::build_module_dir() + "/" + file;
+  host::load_result result = host::load_module(path, h);
+  if (!result.module) {
+    std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), result.error.c_str());
+    std::abort();
+  }
+  return std::move(result.module);
+}
+
+void anchor(host::reference_host& h) {
+  for (host::loaded_module* m : {modules().kelvanor.get(), modules().kelvamit.get()}) {
+    m->function<module_control_entry>("mcn_main")(h.gcb(), nullptr);
+  }
+}
+
+// Numbers a hostile host answers: mostly small integers around and beyond
+// the valid ranges, sometimes any 64-bit pattern (NaN, infinities, huge).
+double hostile_number(fuzz_input& in) {
+  const uint8_t selector = in.byte();
+  if (selector & 0x80) return in.bits<double>();
+  return static_cast<double>(static_cast<int>(selector & 0x7F) - 16);
+}
+
+// Writes a text into a host-side buffer of `capacity` bytes: its bytes,
+// then a NUL when there is room; a text as long as the buffer has none.
+void put_text(char* buffer, size_t capacity, const std::string& text) {
+  const size_t n = text.size() < capacity ? text.size() : capacity;
+  std::memcpy(buffer, text.data(), n);
+  if (n < capacity) buffer[n] = '\0';
+}
+
+// Buffer sizes of the weekday layout's month, day and year texts.
+constexpr size_t kMonthTextBuffer = 24;
+constexpr size_t kDayTextBuffer = 8;
+constexpr size_t kYearTextBuffer = 8;
+
+// A name table whose every name is a block of its own, exactly as long as
+// its length byte and characters, and whose entry array is exactly as long
+// as the table: a read past a name or past the last entry is caught.
+struct separate_name_table {
+  std::vector<std::vector<uint8_t>> names;
+  std::vector<const uint8_t*> entries;
+
+  explicit separate_name_table(const host::name_set& set) : names(NAME_TABLE_ENTRIES), entries(NAME_TABLE_ENTRIES) {
+    for (size_t m = 0; m < set.months.size(); ++m) put(NAME_MONTH_BASE + 1 + m, set.months[m]);
+    for (size_t w = 0; w < set.weekdays.size(); ++w) put(NAME_WEEKDAY_BASE + 1 + w, set.weekdays[w]);
+    for (size_t k = 0; k < entries.size(); ++k) {
+      if (names[k].empty()) names[k].assign(1, 0);
+      entries[k] = names[k].data();
+    }
+  }
+  void put(size_t k, const std::string& name) {
+    names[k].assign(1, static_cast<uint8_t>(name.size()));
+    names[k].insert(names[k].end(), name.begin(), name.end());
+  }
+};
+std::unique_ptr<separate_name_table> g_table;
+
+const unsigned char* word_at(const void* base, size_t offset) {
+  const unsigned char* word;
+  std::memcpy(&word, static_cast<const unsigned char*>(base) + offset, sizeof word);
+  return word;
+}
+
+// Follows the host's walk and puts `table` where the walk finds the host's.
+void replace_name_table(host::reference_host& h, const void* table) {
+  const unsigned char* b2 = word_at(word_at(h.gcb(), GCB_WALK_START), WALK_B1_TO_B2);
+  for (const unsigned char* link = word_at(b2, WALK_B2_TO_FIRST); link != nullptr;) {
+    const unsigned char* node = word_at(link, WALK_LINK_TO_NODE);
+    if (node == nullptr) break;
+    unsigned char* b = const_cast<unsigned char*>(word_at(word_at(node, WALK_NODE_TO_A), WALK_A_TO_B));
+    if (word_at(b, WALK_B_TO_TABLE) != nullptr) {
+      std::memcpy(b + WALK_B_TO_TABLE, &table, sizeof table);
+      return;
+    }
+    link = word_at(node, WALK_NODE_NEXT);
+  }
+  std::fprintf(stderr, "the reference host's walk finds no name table\n");
+  std::abort();
+}
+
+}  // namespace
+
+loaded_modules& modules() {
+  static loaded_modules* instance = [] {
+    auto* m = new loaded_modules;
+    m->kelvanor = load(m->host, "kelvanor.so");
+    m->kelvamit = load(m->host, "kelvamit.so");
+    return m;
+  }();
+  return *instance;
+}
+
+extern "C" {
+
+static int32_t fuzz_zfmmiss(fmtctx* ctx) {
+  ++g_host.missing_calls;
+  g_host.missing_decimals = ctx->decimals;
+  g_host.missing_value = ctx->value;
+  // The routine gets the caller's own record: its field, and a width that
+  // the caller's field holds (a wider one must have been rejected first).
+  FUZZ_CHECK(ctx->out == g_host.field);
+  FUZZ_CHECK(ctx->width <= g_host.field_capacity);
+  if (ctx->width > 0) std::memset(ctx->out, kMissingFill, static_cast<size_t>(ctx->width));
+  return g_host.missing_status;
+}
+
+static void fuzz_zwrdmdy(char* month_text, char* day_text, char* year_text, double, double, double) {
+  put_text(month_text, kMonthTextBuffer, g_host.month_text);
+  put_text(day_text, kDayTextBuffer, g_host.day_text);
+  put_text(year_text, kYearTextBuffer, g_host.year_text);
+}
+
+static double fuzz_zwekday(double) { return g_host.weekday_number; }
+
+static double fuzz_zjuldat(double* year, double* month, double* day, double day_number) {
+  if (g_host.julian_fails) return __builtin_nan("");
+  return host::host_zjuldat(year, month, day, day_number);
+}
+
+static void fuzz_zymdjul(double* year, double* month, double* day, double serial) {
+  host::host_zymdjul(year, month, day, serial);
+  *year = g_host.year;
+  *month = g_host.month;
+  *day = g_host.day;
+}
+
+static double fuzz_zday(double) { return g_host.day_of_month; }
+
+}  // extern "C"
+
+input_host::input_host(fuzz_input& in) : host_(std::make_unique<host::reference_host>()) {
+  modules();  // loaded before the first input's host exists
+  g_host = hostile_state{};
+  host::reference_host& h = *host_;
+
+  const uint8_t what = in.byte();
+  if (what & 0x01) {
+    g_host.hostile_names = true;
+    host::name_set names;
+    names.id = "fuzz";
+    for (std::string& m : names.months) m = in.text(255);
+    for (std::string& w : names.weekdays) w = in.text(255);
+    h.use_names(names);  // for the host's own month words
+    g_table = std::make_unique<separate_name_table>(names);
+  } else {
+    g_table = std::make_unique<separate_name_table>(host::english_names());
+  }
+  replace_name_table(h, g_table->entries.data());
+  if (what & 0x02) {
+    g_host.hostile_texts = true;
+    g_host.month_text = in.text(kMonthTextBuffer);
+    g_host.day_text = in.text(kDayTextBuffer);
+    g_host.year_text = in.text(kYearTextBuffer);
+    h.set_routine(VEC_DATE, RTN_ZWRDMDY, reinterpret_cast<void*>(&fuzz_zwrdmdy));
+  }
+  if (what & 0x04) {
+    g_host.hostile_weekday = true;
+    g_host.weekday_number = hostile_number(in);
+    h.set_routine(VEC_DATE, RTN_ZWEKDAY, reinterpret_cast<void*>(&fuzz_zwekday));
+  }
+  if (what & 0x08) {
+    g_host.julian_fails = true;
+    h.set_routine(VEC_DATE, RTN_ZJULDAT, reinterpret_cast<void*>(&fuzz_zjuldat));
+  }
+  if (what & 0x10) {
+    g_host.hostile_cells = true;
+    g_host.year = hostile_number(in);
+    g_host.month = hostile_number(in);
+    g_host.day = hostile_number(in);
+    h.set_routine(VEC_DATE, RTN_ZYMDJUL, reinterpret_cast<void*>(&fuzz_zymdjul));
+  }
+  if (what & 0x20) {
+    g_host.hostile_day_of_month = true;
+    g_host.day_of_month = hostile_number(in);
+    h.set_routine(VEC_DATE, RTN_ZDAY, reinterpret_cast<void*>(&fuzz_zday));
+  }
+  if (what & 0x40) {
+    g_host.no_table = true;
+    h.remove_name_table();
+  }
+  if (what & 0x80) {
+    g_host.no_table = true;
+    h.disable_walk(true);
+  }
+  g_host.missing_status = in.flag() ? in.bits<int32_t>() : RC_OK;
+  h.set_routine(VEC_SYSTEM, RTN_ZFMMISS, reinterpret_cast<void*>(&fuzz_zfmmiss));
+  anchor(h);
+}
+
+input_host::~input_host() {
+  // The modules and the host's word routines go back to the shared host
+  // before this input's host is gone.
+  anchor(modules().host);
+  modules().host.use_names(host::english_names());
+}
+
+}  // namespace kelv_fuzz

@@ -1,0 +1,94 @@
+// The host side of every fuzz target: both modules loaded once, a fresh
+// reference host per input that the input may make hostile, and routines
+// that record what the modules hand to the host.
+//
+// libFuzzer runs one input at a time, so the hostile routines read their
+// answers from one global state.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "core/fmtctx.h"
+#include "fuzz/fuzz_input.h"
+#include "host/module_loader.h"
+#include "host/reference_host.h"
+
+// A violated property ends the run with a message that names it.
+#define FUZZ_CHECK(cond)                                                                    \
+  do {                                                                                      \
+    if (!(cond)) {                                                                          \
+      std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__);  \
+      __builtin_trap();                                                                     \
+    }                                                                                       \
+  } while (0)
+
+namespace kelv_fuzz {
+
+// Both modules, loaded once per process.
+struct loaded_modules {
+  host::reference_host host;
+  std::unique_ptr<host::loaded_module> kelvanor;
+  std::unique_ptr<host::loaded_module> kelvamit;
+};
+loaded_modules& modules();
+
+// What the input makes of the host, and what the host saw.
+struct hostile_state {
+  // Answers of the hostile routines; each applies only when its flag is set.
+  bool hostile_texts = false;     // zwrdmdy
+  std::string month_text;         // 0..24 bytes; 24 means no NUL in the buffer
+  std::string day_text;           // 0..8 bytes; 8 means no NUL
+  std::string year_text;          // 0..8 bytes
+  bool hostile_weekday = false;   // zwekday
+  double weekday_number = 0;
+  bool julian_fails = false;      // zjuldat answers NaN
+  bool hostile_cells = false;     // zymdjul overwrites the cells
+  double year = 0, month = 0, day = 0;
+  bool hostile_day_of_month = false;  // zday
+  double day_of_month = 0;
+  int32_t missing_status = 0;     // what zfmmiss returns
+
+  // The field of the call under test: the missing-value routine writes
+  // into it only when the record it gets names this field.
+  char* field = nullptr;
+  int32_t field_capacity = 0;
+
+  // Observed by zfmmiss.
+  int missing_calls = 0;
+  int32_t missing_decimals = 0;
+  double* missing_value = nullptr;
+
+  bool sane() const {
+    return !hostile_texts && !hostile_weekday && !julian_fails && !hostile_cells && !hostile_day_of_month &&
+           !hostile_names && !no_table;
+  }
+  bool hostile_names = false;
+  bool no_table = false;
+};
+extern hostile_state g_host;
+
+// What the missing-value routine writes: the host's text for a missing value.
+inline constexpr char kMissingFill = '.';
+
+// One input's host: built from the input, anchored in both modules for
+// the input's lifetime, and the shared host put back afterwards.
+class input_host {
+ public:
+  // Reads the host's behaviour from the input: names, routine answers,
+  // the missing-value status and whether a name table is found.
+  explicit input_host(fuzz_input& in);
+  ~input_host();
+  input_host(const input_host&) = delete;
+  input_host& operator=(const input_host&) = delete;
+
+  host::reference_host& host() { return *host_; }
+
+ private:
+  std::unique_ptr<host::reference_host> host_;
+};
+
+}  // namespace kelv_fuzz
