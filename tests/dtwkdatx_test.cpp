@@ -184,9 +184,11 @@ TEST(Dtwkdatx, MissingValueGoesStraightToTheHost) {
     guarded_field field(29);
     double v = kNaN;
     fmtctx ctx = make_record(&v, field, 29, decimals, decimals == 0 ? FMT_VALIDATE : 0);
+    const fmtctx original = ctx;
     EXPECT_EQ(dtwkdatx()(&ctx), 0x1234);
+    // The routine saw the caller's record byte for byte.
+    EXPECT_EQ(std::memcmp(&g_seen_record, &original, sizeof original), 0);
     EXPECT_EQ(g_seen_record.value, &v);
-    EXPECT_EQ(g_seen_record.decimals, decimals);
     EXPECT_EQ(visible(field.text()), visible(std::string(28, ' ') + "."));
     EXPECT_TRUE(field.guards_intact());
     EXPECT_EQ(ctx.value, &v);
