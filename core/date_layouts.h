@@ -26,9 +26,24 @@ inline constexpr double SECONDS_PER_DAY = 86400.0;
 
 extern "C" {
 
+// Range guard: RANGE_IN (nothing written), RANGE_OUT (width stars, outlen
+// = width; nothing written for a width of 0 or less) or RANGE_MISSING (a
+// NaN, handed to the host's zfmmiss with decimals 0 for that call).
 int32_t zdatrng(fmtctx* ctx, int32_t kind);
+
+// Day-month-year layout, widths 5 to 11. The caller's value is only read.
+// Widths outside 5 to 11 reach it only with FMT_VALIDATE clear: after the
+// guard they get width stars and RC_WIDTH_LOW or RC_WIDTH_HIGH. A host that
+// fails on a day inside the range (no date, a month outside 1..12, a day of
+// month outside 1..31, no name table) gives width stars and RC_OUT_OF_RANGE.
 int32_t zfmdate(fmtctx* ctx);
+
+// Month-year layout, widths 5 to 7; other widths and host failures as for
+// zfmdate. A month name shorter than three characters is blank-padded.
 int32_t zfmmony(fmtctx* ctx);
+
+// Year, month and day of a day number from the host: 1, or -1 when the day
+// number is NaN (cells untouched) or the host left a NaN.
 int32_t zfmcymd(double* year, double* month, double* day, double day_number);
 
 }  // extern "C"
