@@ -425,6 +425,13 @@ TEST(CheckCommand, PassesBothModules) {
   }
 }
 
+TEST(CheckCommand, SurvivesAModuleThatCrashes) {
+  const run_result r = run({"check", TRAPPING_MODULE_PATH});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.out, "FAIL  module runs without crashing: killed by signal")) << r.out;
+  EXPECT_TRUE(contains(r.out, TRAPPING_MODULE_PATH ": ")) << "the summary follows the crash\n" << r.out;
+}
+
 struct failing_check_case {
   const char* label;
   std::string file;
