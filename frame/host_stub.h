@@ -3,9 +3,14 @@
  * A stub reads the gcb through v_global_gcb_anchor, clears the calling
  * thread's vector-state byte of its vector, puts the routine identifier
  * vector * 2^32 + routine into r10 (the static-chain register) and
- * tail-calls the routine. It uses only r10 and r11, so every argument
- * register, integer and vector, and the routine's result pass untouched;
- * the stack is never touched, so the CFI is that of a function's entry. */
+ * tail-calls the routine. It uses only r10, r11 and the flags, so every
+ * argument register, integer and vector, and the routine's result pass
+ * untouched; the stack is never touched, so the CFI is that of a
+ * function's entry.
+ *
+ * The byte is stored only when it is not 0 already: threads of a host
+ * that share one set of vector-state bytes then only read their cache
+ * line, instead of taking it from each other on every call. */
 #ifndef KELV_FRAME_HOST_STUB_H
 #define KELV_FRAME_HOST_STUB_H
 
@@ -34,7 +39,10 @@
   movq v_global_gcb_anchor@GOTPCREL(%rip), %r11;              \
   movq (%r11), %r11;                                          \
   movq GCB_TSSVEC(%r11), %r10;                                \
+  cmpb $0, vector(%r10);                                      \
+  je 1f;                                                      \
   movb $0, vector(%r10);                                      \
+  1:                                                          \
   movq GCB_VECTORS(%r11), %r11;                               \
   movq 8 * vector(%r11), %r11;                                \
   movabsq $((vector << 32) | routine), %r10;                  \
