@@ -13,9 +13,9 @@ namespace host {
 namespace {
 
 constexpr int64_t kDaysPerYear = 365;
-constexpr int64_t kDaysPer400Years = 146097;                      // 400 * 365 + 97
+constexpr uint32_t kDaysPer400Years = 146097;                     // 400 * 365 + 97
 constexpr int64_t kYearsPerEra = 4000;
-constexpr int64_t kDaysPerEra = 10 * kDaysPer400Years - 1;        // 1460969: year 4000 is common
+constexpr int64_t kDaysPerEra = 10 * int64_t{kDaysPer400Years} - 1;  // 1460969: year 4000 is common
 // Days from 1 March of year 0 to 1 January 1960.
 constexpr int64_t kEpochShift = 715815;
 
@@ -33,16 +33,6 @@ constexpr int64_t day_of_era(int64_t yoe, int64_t doy) {
   // Leap days of the March years before yoe: the Gregorian count; the one
   // that year 4000 misses would belong to March year 3999's successor.
   return yoe * kDaysPerYear + yoe / 4 - yoe / 100 + yoe / 400 + doy;
-}
-
-// March year of the era [0, 3999] of a day of the era [0, 1460968].
-constexpr int64_t year_of_era(int64_t doe) {
-  const int64_t cycle = doe / kDaysPer400Years;        // [0, 9]
-  const int64_t doc = doe - cycle * kDaysPer400Years;  // [0, 146096]
-  // March year of a 400-year cycle from its day [0, 146096]: remove the
-  // leap days of every 4th, 100th and 400th year, then divide.
-  const int64_t yoc = (doc - doc / 1460 + doc / 36524 - doc / 146096) / kDaysPerYear;  // [0, 399]
-  return cycle * 400 + yoc;
 }
 
 }  // namespace
@@ -66,15 +56,20 @@ int64_t days_from_civil(civil_date date) {
 }
 
 civil_date civil_from_days(int64_t day) {
-  const int64_t z = day + kEpochShift;                       // days from 0000-03-01
+  const int64_t z = day + kEpochShift;                                // days from 0000-03-01
   const int64_t era = floor_div(z, kDaysPerEra);
-  const int64_t doe = z - era * kDaysPerEra;                 // [0, 1460968]
-  const int64_t yoe = year_of_era(doe);                      // [0, 3999]
-  const int64_t doy = doe - day_of_era(yoe, 0);              // [0, 365]
-  const int64_t mp = (5 * doy + 2) / 153;                    // [0, 11], March = 0
+  const auto doe = static_cast<uint32_t>(z - era * kDaysPerEra);     // [0, 1460968]
+  // Ten 400-year cycles make an era; only the last misses its final day.
+  const uint32_t cycle = doe / kDaysPer400Years;                      // [0, 9]
+  const uint32_t doc = doe - cycle * kDaysPer400Years;                // [0, 146096]
+  // March year of the cycle: remove the leap days of every 4th, 100th and
+  // 400th year, then divide.
+  const uint32_t yoc = (doc - doc / 1460 + doc / 36524 - doc / 146096) / 365;  // [0, 399]
+  const uint32_t doy = doc - (365 * yoc + yoc / 4 - yoc / 100);       // [0, 365]
+  const uint32_t mp = (5 * doy + 2) / 153;                            // [0, 11], March = 0
   const auto d = static_cast<int32_t>(doy - (153 * mp + 2) / 5 + 1);  // [1, 31]
   const auto m = static_cast<int32_t>(mp < 10 ? mp + 3 : mp - 9);     // [1, 12]
-  const int64_t y = yoe + era * kYearsPerEra + (m <= 2 ? 1 : 0);
+  const int64_t y = era * kYearsPerEra + cycle * 400 + yoc + (m <= 2 ? 1 : 0);
   return {y, m, d};
 }
 

@@ -22,11 +22,14 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The floored day number of x when the calendar converts it. NaN and both
-// infinities fail the comparison.
+// infinities fail the comparison; inside the bounds the truncation is exact
+// and one step down floors a negative fraction, without a call to floor.
 bool supported_day(double x, int64_t& day) {
-  const double f = std::floor(x);
-  if (!(f >= static_cast<double>(FIRST_SUPPORTED_DAY) && f <= static_cast<double>(LAST_SUPPORTED_DAY))) return false;
-  day = static_cast<int64_t>(f);
+  constexpr auto kLow = static_cast<double>(FIRST_SUPPORTED_DAY);
+  constexpr auto kHigh = static_cast<double>(LAST_SUPPORTED_DAY + 1);
+  if (!(x >= kLow && x < kHigh)) return false;
+  const auto t = static_cast<int64_t>(x);  // toward zero
+  day = static_cast<double>(t) > x ? t - 1 : t;
   return true;
 }
 

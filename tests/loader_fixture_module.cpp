@@ -28,12 +28,12 @@ void* host_block(uint64_t size) {
   return RC_OK;
 }
 
-const fmtitem kItems[2] = {{"FIXTURE", 2, 12, 7, FMTITEM_KIND, {}}, {"SECOND", 1, 3, 2, FMTITEM_KIND, {}}};
+[[maybe_unused]] const fmtitem kItems[2] = {{"FIXTURE", 2, 12, 7, FMTITEM_KIND, {}}, {"SECOND", 1, 3, 2, FMTITEM_KIND, {}}};
 
 #if defined(LOADER_FIXTURE_NO_FORMATS)
-constexpr int32_t kCount = 0;
+[[maybe_unused]] constexpr int32_t kCount = 0;
 #else
-constexpr int32_t kCount = 2;
+[[maybe_unused]] constexpr int32_t kCount = 2;
 #endif
 
 [[maybe_unused]] void* fixture_entry(int32_t request) {
@@ -69,7 +69,7 @@ constexpr registration_entry kEntry = nullptr;
 constexpr registration_entry kEntry = &fixture_entry;
 #endif
 
-const pcn_desc kDescriptor = {{0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+[[maybe_unused]] const pcn_desc kDescriptor = {{0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
                               PCN_SIZE, PCN_SIZE, {'f', 'i', 'x', 't', 'u', 'r', 'e', 's'}, 0, kEntry,
                               PCN_ENTRY_COUNT, PCN_INTERFACE_LEVEL, 7, 0, PCN_DESCRIPTOR_KIND};
 
