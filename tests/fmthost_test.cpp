@@ -428,7 +428,11 @@ TEST(CheckCommand, PassesBothModules) {
 TEST(CheckCommand, SurvivesAModuleThatCrashes) {
   const run_result r = run({"check", TRAPPING_MODULE_PATH});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(contains(r.out, "FAIL  module runs without crashing: killed by signal")) << r.out;
+  // Killed by the trap's signal, or, under a sanitizer that catches the
+  // signal, ended with the sanitizer's status.
+  EXPECT_TRUE(contains(r.out, "FAIL  module runs without crashing: killed by signal") ||
+              contains(r.out, "FAIL  module runs without ending the process: the process ended with status"))
+      << r.out;
   EXPECT_TRUE(contains(r.out, TRAPPING_MODULE_PATH ": ")) << "the summary follows the crash\n" << r.out;
 }
 
