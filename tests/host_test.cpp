@@ -540,6 +540,8 @@ const loader_error_case kLoaderErrors[] = {
     {"null_function", "format SECOND of registration entry fixtures has no function"},
 };
 
+void PrintTo(const loader_error_case& c, std::ostream* os) { *os << c.variant; }
+
 class LoaderErrors : public ::testing::TestWithParam<loader_error_case> {};
 
 TEST_P(LoaderErrors, NameTheFileAndTheReason) {
