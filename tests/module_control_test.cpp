@@ -12,6 +12,8 @@ namespace {
 
 using kelv_test::world;
 
+using xfmfent_call = void* (*)(int32_t, int32_t, const fmtitem*, const format_function*);
+
 void* global_of(const host::loaded_module& m, const char* name) {
   return *static_cast<void* const*>(m.symbol(name));
 }
@@ -91,7 +93,7 @@ TEST_F(Registration, OtherRequestsAllocateNothing) {
   for (const host::loaded_module* m : {world().kelvanor.get(), world().kelvamit.get()}) {
     for (int32_t request : {0, 3, -1, 1000}) {
       EXPECT_EQ(m->entry()(request), nullptr) << request;
-      EXPECT_EQ(m->function<void* (*)(int32_t, int32_t, const void*, const void*)>("xfmfent")(request, 1, nullptr, nullptr),
+      EXPECT_EQ(m->function<xfmfent_call>("xfmfent")(request, 1, nullptr, nullptr),
                 nullptr);
     }
   }
@@ -166,14 +168,16 @@ TEST_F(Registration, LeavesTheHostsBytesAsDelivered) {
   EXPECT_EQ(funcs[16], 0xEE);
 
   // Request 2 with count 0: 8 bytes, nothing copied, the block returned.
-  auto xfmfent = m.function<void* (*)(int32_t, int32_t, const void*, const void*)>("xfmfent");
+  auto xfmfent = m.function<xfmfent_call>("xfmfent");
   auto* empty = static_cast<unsigned char*>(xfmfent(REQUEST_FORMAT_FUNCTIONS, 0, nullptr, nullptr));
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(alloc.sizes.back(), 8u);
   for (int i = 0; i < 9; ++i) EXPECT_EQ(empty[i], 0xEE);
 
   // Request 2 with count 3: 32 bytes, three addresses in order.
-  const uintptr_t functions[3] = {0x1000, 0x2000, 0x3000};
+  const format_function functions[3] = {reinterpret_cast<format_function>(0x1000),
+                                        reinterpret_cast<format_function>(0x2000),
+                                        reinterpret_cast<format_function>(0x3000)};
   auto* three = static_cast<unsigned char*>(xfmfent(REQUEST_FORMAT_FUNCTIONS, 3, nullptr, functions));
   EXPECT_EQ(alloc.sizes.back(), 32u);
   EXPECT_EQ(std::memcmp(three + 8, functions, sizeof functions), 0);
