@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,6 +38,8 @@ const elf_case kCases[] = {
     {"kelvamit.so", {kFrameNames, kFrameStubs, kCoreNames, {"pcn_KELVAMIT", "kelvamit"}, {"zfmdtda"}}},
 };
 
+void PrintTo(const elf_case& c, std::ostream* os) { *os << c.file; }
+
 class ModuleFile : public ::testing::TestWithParam<elf_case> {
  protected:
   void SetUp() override {
@@ -68,7 +71,11 @@ TEST_P(ModuleFile, SymbolsHaveTheirTypesAndSizes) {
     const host::elf_symbol* s = image->find_export(o.name);
     ASSERT_NE(s, nullptr) << o.name;
     EXPECT_EQ(s->type, o.type) << o.name;
+#ifdef KELV_SANITIZED
+    EXPECT_GE(s->size, o.size) << o.name << ": the address sanitizer pads globals";
+#else
     EXPECT_EQ(s->size, o.size) << o.name;
+#endif
   }
   // Every stub is one function under two names: same address, same size.
   std::vector<std::string> stubs = kFrameStubs;
