@@ -37,9 +37,11 @@ void check_guard(fuzz_input& in, guard_function guard) {
   // seconds, so the case's seconds bounds are hit through both scales.
   const uint8_t kind_selector = in.byte();
   const int32_t kind = (kind_selector & 0x80) ? in.bits<int32_t>() : static_cast<int32_t>(kind_selector % 6) - 1;
-  const record_case c =
-      read_record(in, kDateLimits, (kind == 2 || kind == 3) ? value_kind::seconds : value_kind::days);
-  const int32_t capacity = c.width < 0 ? 0 : (c.width > 64 ? 64 : c.width);
+  record_case c = read_record(in, kDateLimits, (kind == 2 || kind == 3) ? value_kind::seconds : value_kind::days);
+  // The guard checks no width: its callers hand it fields that hold theirs.
+  constexpr int32_t kMaxField = 64;
+  if (c.width > kMaxField) c.width %= kMaxField + 1;
+  const int32_t capacity = c.width < 0 ? 0 : c.width;
 
   guarded_bytes field(static_cast<size_t>(capacity), 0x7E);
   guarded_bytes value(sizeof(double), 0);

@@ -23,12 +23,6 @@ std::unique_ptr<host::loaded_module> load(host::reference_host& h, const char* f
   return std::move(result.module);
 }
 
-void anchor(host::reference_host& h) {
-  for (host::loaded_module* m : {modules().kelvanor.get(), modules().kelvamit.get()}) {
-    m->function<module_control_entry>("mcn_main")(h.gcb(), nullptr);
-  }
-}
-
 // Numbers a hostile host answers: mostly small integers around and beyond
 // the valid ranges, sometimes any 64-bit pattern (NaN, infinities, huge).
 double hostile_number(fuzz_input& in) {
@@ -78,22 +72,27 @@ const unsigned char* word_at(const void* base, size_t offset) {
   return word;
 }
 
-// Follows the host's walk and puts `table` where the walk finds the host's.
+// Puts `table` at the end of the host's walk: into the last node's chain,
+// where the reference host keeps its own table.
 void replace_name_table(host::reference_host& h, const void* table) {
   const unsigned char* b2 = word_at(word_at(h.gcb(), GCB_WALK_START), WALK_B1_TO_B2);
+  unsigned char* last = nullptr;
   for (const unsigned char* link = word_at(b2, WALK_B2_TO_FIRST); link != nullptr;) {
     const unsigned char* node = word_at(link, WALK_LINK_TO_NODE);
     if (node == nullptr) break;
-    unsigned char* b = const_cast<unsigned char*>(word_at(word_at(node, WALK_NODE_TO_A), WALK_A_TO_B));
-    if (word_at(b, WALK_B_TO_TABLE) != nullptr) {
-      std::memcpy(b + WALK_B_TO_TABLE, &table, sizeof table);
-      return;
-    }
+    last = const_cast<unsigned char*>(word_at(word_at(node, WALK_NODE_TO_A), WALK_A_TO_B));
     link = word_at(node, WALK_NODE_NEXT);
   }
-  std::fprintf(stderr, "the reference host's walk finds no name table\n");
-  std::abort();
+  if (last == nullptr) {
+    std::fprintf(stderr, "the reference host's walk has no node\n");
+    std::abort();
+  }
+  std::memcpy(last + WALK_B_TO_TABLE, &table, sizeof table);
 }
+
+// The routines an input may replace, put back before the next input.
+const int kReplaceable[][2] = {{VEC_SYSTEM, RTN_ZFMMISS}, {VEC_DATE, RTN_ZDAY},    {VEC_DATE, RTN_ZJULDAT},
+                               {VEC_DATE, RTN_ZWEKDAY},   {VEC_DATE, RTN_ZWRDMDY}, {VEC_DATE, RTN_ZYMDJUL}};
 
 }  // namespace
 
@@ -145,10 +144,13 @@ static double fuzz_zday(double) { return g_host.day_of_month; }
 
 }  // extern "C"
 
-input_host::input_host(fuzz_input& in) : host_(std::make_unique<host::reference_host>()) {
-  modules();  // loaded before the first input's host exists
+input_host::input_host(fuzz_input& in) {
+  // One host serves every input: building a host per input would cost more
+  // than the calls under test. Each input starts from its defaults.
+  host::reference_host& h = modules().host;
   g_host = hostile_state{};
-  host::reference_host& h = *host_;
+  for (const auto& slot : kReplaceable) h.set_routine(slot[0], slot[1], nullptr);
+  h.disable_walk(false);
 
   const uint8_t what = in.byte();
   if (what & 0x01) {
@@ -159,10 +161,11 @@ input_host::input_host(fuzz_input& in) : host_(std::make_unique<host::reference_
     for (std::string& w : names.weekdays) w = in.text(255);
     h.use_names(names);  // for the host's own month words
     g_table = std::make_unique<separate_name_table>(names);
+    replace_name_table(h, g_table->entries.data());
   } else {
-    g_table = std::make_unique<separate_name_table>(host::english_names());
+    static const separate_name_table english(host::english_names());
+    replace_name_table(h, english.entries.data());
   }
-  replace_name_table(h, g_table->entries.data());
   if (what & 0x02) {
     g_host.hostile_texts = true;
     g_host.month_text = in.text(kMonthTextBuffer);
@@ -201,14 +204,11 @@ input_host::input_host(fuzz_input& in) : host_(std::make_unique<host::reference_
   }
   g_host.missing_status = in.flag() ? in.bits<int32_t>() : RC_OK;
   h.set_routine(VEC_SYSTEM, RTN_ZFMMISS, reinterpret_cast<void*>(&fuzz_zfmmiss));
-  anchor(h);
 }
 
 input_host::~input_host() {
-  // The modules and the host's word routines go back to the shared host
-  // before this input's host is gone.
-  anchor(modules().host);
-  modules().host.use_names(host::english_names());
+  // The host's month words back to English for the next input.
+  if (g_host.hostile_names) modules().host.use_names(host::english_names());
 }
 
 }  // namespace kelv_fuzz

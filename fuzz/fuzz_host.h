@@ -74,8 +74,8 @@ extern hostile_state g_host;
 // What the missing-value routine writes: the host's text for a missing value.
 inline constexpr char kMissingFill = '.';
 
-// One input's host: built from the input, anchored in both modules for
-// the input's lifetime, and the shared host put back afterwards.
+// One input's host: the shared host, put back to its defaults and then
+// made as hostile as the input says, for the input's lifetime.
 class input_host {
  public:
   // Reads the host's behaviour from the input: names, routine answers,
@@ -84,11 +84,6 @@ class input_host {
   ~input_host();
   input_host(const input_host&) = delete;
   input_host& operator=(const input_host&) = delete;
-
-  host::reference_host& host() { return *host_; }
-
- private:
-  std::unique_ptr<host::reference_host> host_;
 };
 
 }  // namespace kelv_fuzz

@@ -39,7 +39,7 @@ void check_swap(fuzz_input& in, swap_function swap) {
   const std::vector<unsigned char> once = swap_once(swap, region, length);
   FUZZ_CHECK(swap_once(swap, region, length) == once);
   // A region without a comma, or none at all, stays as it was.
-  if (std::memchr(region.data(), ',', region.size()) == nullptr) FUZZ_CHECK(once == region);
+  if (region.empty() || std::memchr(region.data(), ',', region.size()) == nullptr) FUZZ_CHECK(once == region);
 }
 
 }  // namespace

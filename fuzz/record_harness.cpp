@@ -187,6 +187,16 @@ void check_record_function(format_function f, const record_case& c, record_limit
     return;
   }
 
+  // A negative width passes only an unchecked record; what happens then is
+  // the function's choice, provided nothing is written (the field holds no
+  // byte, so any write has hit a guard) and the status is one of the system.
+  if (c.width < 0) {
+    FUZZ_CHECK(a.missing_calls <= 1);
+    FUZZ_CHECK(is_system_status(a.status) || (a.missing_calls == 1 && a.status == g_host.missing_status));
+    FUZZ_CHECK(a.outlen == kOutlenUnset || a.outlen == c.width);
+    return;
+  }
+
   if (is_missing) {
     // The host's routine gets the caller's own record, value address included.
     FUZZ_CHECK(a.missing_calls == 1);
