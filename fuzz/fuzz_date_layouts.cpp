@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "fuzz/fuzz_host.h"
+#include "fuzz/hostile_host.h"
 #include "fuzz/guarded_bytes.h"
 #include "fuzz/record_harness.h"
 

@@ -1,6 +1,6 @@
 // DTDATE through kelvamit's zfmdtda: any record, any value bits, and a
 // host that may be hostile in every way the input chooses.
-#include "fuzz/fuzz_host.h"
+#include "fuzz/hostile_host.h"
 #include "fuzz/record_harness.h"
 
 using namespace kelv_fuzz;

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "fuzz/fuzz_host.h"
+#include "fuzz/hostile_host.h"
 #include "fuzz/record_harness.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/fuzz_host.h"
+#include "fuzz/hostile_host.h"
 #include "fuzz/guarded_bytes.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "fuzz/fuzz_host.h"
+#include "fuzz/hostile_host.h"
 #include "fuzz/guarded_bytes.h"
 #include "fuzz/record_harness.h"
 

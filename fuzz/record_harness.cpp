@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "fuzz/fuzz_host.h"
+#include "fuzz/hostile_host.h"
 #include "fuzz/guarded_bytes.h"
 
 namespace kelv_fuzz {

@@ -1,4 +1,4 @@
-#include "fuzz/fuzz_host.h"
+#include "fuzz/hostile_host.h"
 
 #include <cstring>
 #include <vector>
