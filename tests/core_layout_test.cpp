@@ -61,36 +61,12 @@ T export_of(const host::loaded_module* m, const char* name) {
   return f;
 }
 
-struct outcome {
-  int32_t status;
-  std::string text;
-  int32_t outlen;
-};
+using outcome = kelv_test::call_outcome;
+using kelv_test::stars;
 
-// One call with a host-filled record around a guarded field. Checks what
-// must hold on every path: nothing outside the field, the host's bytes of
-// the record and its other fields as they were, the value bit for bit.
-// Fields of absurd widths are cut to 64 bytes: a function that wrote them
-// would run into the guard bytes (or crash) all the same.
 outcome run(layout_fn f, double value, int32_t width, int32_t decimals = 0, uint8_t flags = FMT_VALIDATE) {
-  guarded_field field(width < 64 ? width : 64);
-  double v = value;
-  const uint64_t before = bits_of(v);
-  fmtctx ctx = make_record(&v, field, width, decimals, flags);
-  const fmtctx original = ctx;
-  const int32_t status = f(&ctx);
-  EXPECT_TRUE(field.guards_intact()) << "written outside the field";
-  EXPECT_TRUE(kelv_test::host_bytes_equal(ctx, original)) << "host bytes of the record changed";
-  EXPECT_EQ(ctx.width, width);
-  EXPECT_EQ(ctx.decimals, decimals);
-  EXPECT_EQ(ctx.value, &v);
-  EXPECT_EQ(ctx.out, field.out());
-  EXPECT_EQ(ctx.flags, flags);
-  EXPECT_EQ(bits_of(v), before) << "the caller's value changed";
-  return {status, field.text(), ctx.outlen};
+  return kelv_test::call_checked(f, value, width, decimals, flags);
 }
-
-std::string stars(int32_t width) { return std::string(width > 0 ? static_cast<size_t>(width) : 0, '*'); }
 
 std::string month_abbreviation(int month) { return host::english_names().months[month - 1].substr(0, 3); }
 
@@ -101,7 +77,8 @@ outcome host_missing_text(int32_t width) {
   double v = kNaN;
   fmtctx ctx = make_record(&v, field, width, 0);
   const int32_t status = host::host_zfmmiss(&ctx);
-  return {status, field.text(), ctx.outlen};
+  return {status, field.text(), ctx.outlen, field.text().find(guarded_field::kUnwritten) == std::string::npos,
+          field.untouched()};
 }
 
 // ---- A host that can be told to misbehave ---------------------------------

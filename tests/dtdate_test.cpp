@@ -65,34 +65,12 @@ format_fn zfmdtda() {
   return f;
 }
 
-struct outcome {
-  int32_t status;
-  std::string text;
-  int32_t outlen;
-};
+using outcome = kelv_test::call_outcome;
+using kelv_test::stars;
 
-// One call with a host-filled record: nothing outside the field, the
-// host's bytes and the record's fields as they were, and the caller's
-// double bit for bit as before the call.
 outcome run(double value, int32_t width, int32_t decimals = 0, uint8_t flags = FMT_VALIDATE) {
-  guarded_field field(width < 64 ? width : 64);
-  double v = value;
-  const uint64_t before = bits_of(v);
-  fmtctx ctx = make_record(&v, field, width, decimals, flags);
-  const fmtctx original = ctx;
-  const int32_t status = zfmdtda()(&ctx);
-  EXPECT_TRUE(field.guards_intact()) << "written outside the field";
-  EXPECT_TRUE(kelv_test::host_bytes_equal(ctx, original));
-  EXPECT_EQ(ctx.width, width);
-  EXPECT_EQ(ctx.decimals, decimals);
-  EXPECT_EQ(ctx.value, &v);
-  EXPECT_EQ(ctx.out, field.out());
-  EXPECT_EQ(ctx.flags, flags);
-  EXPECT_EQ(bits_of(v), before) << "the caller's double was not restored";
-  return {status, field.text(), ctx.outlen};
+  return kelv_test::call_checked(zfmdtda(), value, width, decimals, flags);
 }
-
-std::string stars(int32_t width) { return std::string(width > 0 ? static_cast<size_t>(width) : 0, '*'); }
 
 // ---- A host that watches the call ------------------------------------------
 

@@ -38,30 +38,10 @@ layout_fn dtwkdatx() {
 }
 layout_fn zfmwkdx() { return world().kelvanor->function<layout_fn>("zfmwkdx"); }
 
-struct outcome {
-  int32_t status;
-  std::string text;
-  int32_t outlen;
-  bool untouched;
-};
+using outcome = kelv_test::call_outcome;
 
-// One call around a guarded field; the record's fields, the host's bytes
-// and the value must be as they were afterwards.
 outcome run(layout_fn f, double value, int32_t width, int32_t decimals = 0, uint8_t flags = FMT_VALIDATE) {
-  guarded_field field(width < 64 ? width : 64);
-  double v = value;
-  const uint64_t before = bits_of(v);
-  fmtctx ctx = make_record(&v, field, width, decimals, flags);
-  const fmtctx original = ctx;
-  outcome o{f(&ctx), field.text(), ctx.outlen, field.untouched()};
-  EXPECT_TRUE(field.guards_intact()) << "width " << width;
-  EXPECT_TRUE(kelv_test::host_bytes_equal(ctx, original));
-  EXPECT_EQ(ctx.value, &v);
-  EXPECT_EQ(ctx.width, width);
-  EXPECT_EQ(ctx.decimals, decimals);
-  EXPECT_EQ(ctx.flags, flags);
-  EXPECT_EQ(bits_of(v), before);
-  return o;
+  return kelv_test::call_checked(f, value, width, decimals, flags);
 }
 
 uint8_t flags_for(int32_t width) { return width >= 3 && width <= 37 ? FMT_VALIDATE : 0; }

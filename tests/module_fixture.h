@@ -2,6 +2,8 @@
 // output fields with guard bytes on both sides.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -122,6 +124,48 @@ inline std::string visible(std::string text) {
   }
   return text;
 }
+
+using format_call = int32_t (*)(fmtctx*);
+
+struct call_outcome {
+  int32_t status;
+  std::string text;
+  int32_t outlen;
+  bool all_written;  // every byte of the field was written
+  bool untouched;    // no byte of the field was written
+};
+
+// One call of a format or layout function with a host-filled record around
+// a guarded field. Checks what holds on every path: nothing written outside
+// the field, the record's other fields and the host's bytes as they were,
+// the caller's value bit for bit. Fields of absurd widths are cut to 64
+// bytes; a function that wrote them would run into the guard bytes.
+inline call_outcome call_checked(format_call f, double value, int32_t width, int32_t decimals = 0,
+                                 uint8_t flags = FMT_VALIDATE) {
+  guarded_field field(width < 64 ? width : 64);
+  double v = value;
+  const uint64_t before = bits_of(v);
+  fmtctx ctx = make_record(&v, field, width, decimals, flags);
+  const fmtctx original = ctx;
+  call_outcome o;
+  o.status = f(&ctx);
+  o.text = field.text();
+  o.outlen = ctx.outlen;
+  o.untouched = field.untouched();
+  o.all_written = o.text.find(guarded_field::kUnwritten) == std::string::npos;
+  EXPECT_TRUE(field.guards_intact()) << "written outside the field, width " << width;
+  EXPECT_TRUE(host_bytes_equal(ctx, original)) << "host bytes of the record changed";
+  EXPECT_EQ(ctx.width, width);
+  EXPECT_EQ(ctx.decimals, decimals);
+  EXPECT_EQ(ctx.value, &v);
+  EXPECT_EQ(ctx.out, field.out());
+  EXPECT_EQ(ctx.flags, flags);
+  EXPECT_EQ(bits_of(v), before) << "the caller's value changed";
+  return o;
+}
+
+// Widths 0 or less show nothing.
+inline std::string stars(int32_t width) { return std::string(width > 0 ? static_cast<size_t>(width) : 0, '*'); }
 
 // Seconds from the host's day 0 to the start of `day`.
 inline constexpr double kSecondsPerDay = 86400.0;

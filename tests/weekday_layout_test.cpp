@@ -43,40 +43,10 @@ struct layout_case {
 };
 const layout_case kLayouts[] = {{"zfmwkdt", zfmwkdt, false}, {"zfmwkdx", zfmwkdx, true}};
 
-struct outcome {
-  int32_t status;
-  std::string text;
-  int32_t outlen;
-  bool all_written;  // every byte of the field was written
-  bool untouched;    // no byte of the field was written
-};
+using outcome = kelv_test::call_outcome;
 
-// One call with a host-filled record around a guarded field. Checks what
-// holds on every path: nothing outside the field, the record's other fields
-// and the host's bytes as they were, the value bit for bit. Fields of
-// absurd widths are cut to 64 bytes; a layout that wrote them would run
-// into the guard bytes all the same.
 outcome run(layout_fn f, double value, int32_t width, int32_t decimals = 0, uint8_t flags = FMT_VALIDATE) {
-  guarded_field field(width < 64 ? width : 64);
-  double v = value;
-  const uint64_t before = bits_of(v);
-  fmtctx ctx = make_record(&v, field, width, decimals, flags);
-  const fmtctx original = ctx;
-  outcome o;
-  o.status = f(&ctx);
-  o.text = field.text();
-  o.outlen = ctx.outlen;
-  o.untouched = field.untouched();
-  o.all_written = o.text.find(guarded_field::kUnwritten) == std::string::npos;
-  EXPECT_TRUE(field.guards_intact()) << "width " << width;
-  EXPECT_TRUE(kelv_test::host_bytes_equal(ctx, original));
-  EXPECT_EQ(ctx.width, width);
-  EXPECT_EQ(ctx.decimals, decimals);
-  EXPECT_EQ(ctx.value, &v);
-  EXPECT_EQ(ctx.out, field.out());
-  EXPECT_EQ(ctx.flags, flags);
-  EXPECT_EQ(bits_of(v), before);
-  return o;
+  return kelv_test::call_checked(f, value, width, decimals, flags);
 }
 
 // Widths 3 to 37 with the check, every other width without it.
