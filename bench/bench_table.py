@@ -82,7 +82,8 @@ def main():
         name = entry["name"]
         if name.startswith("scaling/"):
             match = re.match(r"scaling/(.+)/real_time/threads:(\d+)$", name)
-            scaling.setdefault(match.group(1), {})[int(match.group(2))] = entry["items_per_second"]
+            cpu = entry["cpu_time"] * nanoseconds(entry) / entry["real_time"]
+            scaling.setdefault(match.group(1), {})[int(match.group(2))] = (entry["items_per_second"], cpu)
         else:
             single[name] = nanoseconds(entry)
 
@@ -105,12 +106,16 @@ def main():
         print(f"| {fmt} | {width} | {impl} | {ns:.1f} | {ratio(ns, single.get(base + '/strftime'))} | "
               f"{ratio(ns, single.get(base + '/floor'))} | {f'{count:.0f}' if count else '–'} |")
 
-    print("\n| Variant | Threads | Mvalues/s | Speed-up | Of linear |")
-    print("|---|---:|---:|---:|---:|")
+    # CPU time per value that stays flat while threads are added means the
+    # code shares nothing; a lower share of linear throughput then comes
+    # from other load on the machine.
+    print("\n| Variant | Threads | Mvalues/s | Speed-up | Of linear | CPU ns/value |")
+    print("|---|---:|---:|---:|---:|---:|")
     for label, by_threads in scaling.items():
-        one = by_threads[1]
-        for threads, rate in sorted(by_threads.items()):
-            print(f"| {label} | {threads} | {rate / 1e6:.1f} | {rate / one:.2f} | {rate / one / threads:.2f} |")
+        one = by_threads[1][0]
+        for threads, (rate, cpu) in sorted(by_threads.items()):
+            print(f"| {label} | {threads} | {rate / 1e6:.1f} | {rate / one:.2f} | {rate / one / threads:.2f} | "
+                  f"{cpu:.1f} |")
 
     print("\nGoals:")
     for base in GOAL_LABELS:
@@ -120,7 +125,7 @@ def main():
               f"{'met' if share <= STRFTIME_SHARE else 'not met'}), {factor:.2f} × the floor "
               f"(goal ≤ {FLOOR_FACTOR}: {'met' if factor <= FLOOR_FACTOR else 'not met'})")
         by_threads = scaling.get(f"{base}/module", {})
-        worst = min((rate / by_threads[1] / t for t, rate in by_threads.items()), default=None)
+        worst = min((rate / by_threads[1][0] / t for t, (rate, _) in by_threads.items()), default=None)
         if worst is not None:
             print(f"  lowest share of linear throughput over {sorted(by_threads)} threads: {worst:.2f} "
                   f"(goal ≥ {SCALING_EFFICIENCY}: {'met' if worst >= SCALING_EFFICIENCY else 'not met'})")
