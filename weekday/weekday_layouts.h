@@ -23,7 +23,10 @@ inline constexpr int32_t FIRST_COMPOSED_WIDTH = 15;
 // zfmwkdt's work. *composed tells whether the field received the composition
 // weekday, month day, year (widths from 15 on the formatting path), the only
 // text that the swap rearranges.
-int32_t lay_out_weekday_date(fmtctx* ctx, bool* composed);
+// With `swapped` (zfmwkdx), a composition that the swap would rearrange
+// without surprises (see zfmwkdt.cpp) is written directly in its swapped
+// form and *composed stays false; any other is written as without it.
+int32_t lay_out_weekday_date(fmtctx* ctx, bool* composed, bool swapped = false);
 
 // zfmswap's work. Rearranges the region and returns true when it holds a
 // comma with at least two bytes before it (once left-justified), a month

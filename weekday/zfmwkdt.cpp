@@ -6,6 +6,7 @@
 #include "core/field_text.h"
 #include "core/format_check.h"
 #include "frame/host_services.h"
+#include "weekday/swapped_composition.h"
 
 namespace {
 
@@ -39,13 +40,6 @@ constexpr int32_t NAME_TABLE_BASE = 90;
 
 constexpr int32_t min_of(int32_t a, int32_t b) { return a < b ? a : b; }
 
-// Bytes before the first NUL, or the whole buffer when it holds none.
-int32_t text_length(const char* text, int32_t capacity) {
-  int32_t n = 0;
-  while (n < capacity && text[n] != '\0') ++n;
-  return n;
-}
-
 // The name-table entry of the host's weekday number, or null when there is
 // no table, the number names no weekday (NaN included) or the entry is empty.
 frame::name_entry weekday_entry(const frame::name_entry* table, double weekday_number) {
@@ -64,7 +58,7 @@ int32_t show_stars(fmtctx* ctx) {
 
 }  // namespace
 
-int32_t weekday::lay_out_weekday_date(fmtctx* ctx, bool* composed) {
+int32_t weekday::lay_out_weekday_date(fmtctx* ctx, bool* composed, bool swapped) {
   *composed = false;
   const frame::name_entry* table = frame::find_name_table();
 
@@ -90,7 +84,9 @@ int32_t weekday::lay_out_weekday_date(fmtctx* ctx, bool* composed) {
   const frame::name_entry name = weekday_entry(table, zwekday(day_number));
   if (!converted || name == nullptr) return show_stars(ctx);
 
-  char weekday_name[WEEKDAY_BUFFER];
+  // At most WEEKDAY_BUFFER name bytes; the rest of the block is for
+  // reading the piece as one block.
+  char weekday_name[PIECE_BUFFER] = {};
   const int32_t n = min_of(name[0], WEEKDAY_BUFFER);
   __builtin_memcpy(weekday_name, name + 1, static_cast<unsigned>(n));
 
@@ -99,17 +95,19 @@ int32_t weekday::lay_out_weekday_date(fmtctx* ctx, bool* composed) {
     const int32_t piece = w <= LAST_SHORT_WEEKDAY_ALONE ? min_of(SHORT_PIECE, n) : n;
     vzmp(weekday_name, piece, out, w);
   } else {
-    char month_text[MONTH_TEXT_BUFFER] = {};
-    char day_text[DAY_TEXT_BUFFER] = {};
-    char year_text[YEAR_TEXT_BUFFER] = {};
+    // The host fills 24, 8 and 8 bytes; the rest of each block lets every
+    // piece, the year's last two characters included, be read as one block.
+    char month_text[PIECE_BUFFER] = {};
+    char day_text[PIECE_BUFFER] = {};
+    char year_text[PIECE_BUFFER + YEAR_TEXT_BUFFER] = {};
     zwrdmdy(month_text, day_text, year_text, month, day, year);
 
     const int32_t W = w <= LAST_SHORT_WEEKDAY ? min_of(SHORT_PIECE, n) : n;
-    const int32_t month_len = text_length(month_text, MONTH_TEXT_BUFFER);
+    const int32_t month_len = buffered_length(month_text, MONTH_TEXT_BUFFER);
     const int32_t M = w <= LAST_SHORT_MONTH ? min_of(SHORT_PIECE, month_len) : month_len;
-    const int32_t D = text_length(day_text, DAY_TEXT_BUFFER);
+    const int32_t D = buffered_length(day_text, DAY_TEXT_BUFFER);
     const char* year_piece = year_text;
-    int32_t Y = text_length(year_text, YEAR_TEXT_BUFFER);
+    int32_t Y = buffered_length(year_text, YEAR_TEXT_BUFFER);
     if (w <= LAST_SHORT_YEAR && Y > SHORT_YEAR) {
       year_piece += Y - SHORT_YEAR;
       Y = SHORT_YEAR;
@@ -118,6 +116,19 @@ int32_t weekday::lay_out_weekday_date(fmtctx* ctx, bool* composed) {
     // Everything before the year must fit; the year takes what is left.
     const int32_t q = W + M + D + COMPOSITION_PUNCTUATION;
     if (q > w) return show_stars(ctx);
+
+    // The swap turns the composition into weekday,␣day␣month␣year with one
+    // more blank in front whenever no piece holds a blank or a comma, the
+    // day piece has 1 or 2 characters, the month part (month piece and its
+    // blank) fits the swap's 24-byte save buffer and at least 2 year
+    // characters are shown; such a composition is written swapped at once.
+    const int32_t shown_year = min_of(Y, w - q);
+    if (swapped && w <= SWAPPED_FIELD_LIMIT && M >= 1 && M < MONTH_TEXT_BUFFER && (D == 1 || D == 2) &&
+        shown_year >= SHORT_YEAR && plain_piece(weekday_name, W) && plain_piece(month_text, M) &&
+        plain_piece(day_text, D) && plain_piece(year_piece, shown_year)) {
+      write_swapped_composition(out, w, weekday_name, W, day_text, D, month_text, M, year_piece, shown_year);
+      return RC_OK;
+    }
 
     // weekday, month day, year
     __builtin_memcpy(out, weekday_name, static_cast<unsigned>(W));

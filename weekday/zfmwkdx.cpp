@@ -20,8 +20,9 @@ int32_t zfmwkdx(fmtctx* ctx) {
   if (rc != RC_OK) return rc;
 
   bool composed;
-  rc = weekday::lay_out_weekday_date(ctx, &composed);
-  // The weekday alone, the host's missing-value text and stars stay as written.
+  rc = weekday::lay_out_weekday_date(ctx, &composed, true);
+  // The weekday alone, the host's missing-value text, stars and a
+  // composition already written swapped stay as written.
   if (rc != RC_OK || !composed) return rc;
 
   const int32_t w = ctx->width;
