@@ -19,7 +19,7 @@ inline constexpr int32_t PIECE_BUFFER = 32;
 inline constexpr int32_t SWAPPED_FIELD_LIMIT = 64;
 
 // Bits 0..31: which bytes of a PIECE_BUFFER-byte block equal c.
-inline uint32_t byte_mask(const char* block, char c) {
+[[gnu::always_inline]] inline uint32_t byte_mask(const char* block, char c) {
   const __m128i key = _mm_set1_epi8(c);
   const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
   const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16));
@@ -31,13 +31,13 @@ inline uint32_t byte_mask(const char* block, char c) {
 inline uint32_t first_bits(int32_t n) { return n >= 32 ? ~0u : (1u << n) - 1; }
 
 // Bytes before the first NUL of a block, at most capacity (< 32).
-inline int32_t buffered_length(const char* block, int32_t capacity) {
+[[gnu::always_inline]] inline int32_t buffered_length(const char* block, int32_t capacity) {
   return __builtin_ctz(byte_mask(block, '\0') | (1u << capacity));
 }
 
 // True when none of the first n bytes of a block is a blank or a comma: a
 // piece that the swap neither splits at a comma nor justifies away.
-inline bool plain_piece(const char* block, int32_t n) {
+[[gnu::always_inline]] inline bool plain_piece(const char* block, int32_t n) {
   return ((byte_mask(block, ' ') | byte_mask(block, ',')) & first_bits(n)) == 0;
 }
 
