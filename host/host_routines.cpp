@@ -33,11 +33,52 @@ bool supported_day(double x, int64_t& day) {
   return true;
 }
 
+// The date of a day number. A layout asks for the same day twice in a row
+// (zday, then zymdjul), so each thread keeps its last conversion.
+thread_local int64_t t_last_day = std::numeric_limits<int64_t>::min();  // no day
+thread_local civil_date t_last_date = {0, 0, 0};
+
+civil_date date_of(int64_t day) {
+  if (day != t_last_day) {
+    t_last_date = civil_from_days(day);
+    t_last_day = day;
+  }
+  return t_last_date;
+}
+
+// "00" to "99": two digits at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The words of almost every call, days of month (1 to 99) and four-digit
+// years (1000 to 9999), from the pair table; false for any other value.
+bool short_decimal_word(char* out, size_t size, double x) {
+  if (size < 5 || !(x >= 1.0 && x < 10000.0)) return false;
+  const auto v = static_cast<uint32_t>(x);  // truncation toward zero
+  if (v < 10) {
+    out[0] = static_cast<char>('0' + v);
+    out[1] = '\0';
+  } else if (v < 100) {
+    std::memcpy(out, kDigitPairs + 2 * v, 2);
+    out[2] = '\0';
+  } else if (v >= 1000) {
+    std::memcpy(out, kDigitPairs + 2 * (v / 100), 2);
+    std::memcpy(out + 2, kDigitPairs + 2 * (v % 100), 2);
+    out[4] = '\0';
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // Writes the decimal digits of the integer part of x and a NUL into a
 // buffer of `size` bytes; an empty text when x is not finite or its digits
 // and NUL do not fit.
 void decimal_word(char* out, size_t size, double x) {
   if (out == nullptr || size == 0) return;
+  if (short_decimal_word(out, size, x)) return;
   out[0] = '\0';
   // 1e15 keeps the truncated value exact and every digit count below 17.
   if (!(std::fabs(x) < 1e15)) return;
@@ -79,7 +120,7 @@ extern "C" {
 double host_zday(double day_number) {
   int64_t day;
   if (!supported_day(day_number, day)) return kNaN;
-  return civil_from_days(day).day;
+  return date_of(day).day;
 }
 
 // The serial is the floored day number; the cells are left to zymdjul.
@@ -93,7 +134,7 @@ void host_zymdjul(double* year, double* month, double* day, double serial) {
   int64_t d;
   double y = kNaN, m = kNaN, dm = kNaN;
   if (supported_day(serial, d)) {
-    const civil_date date = civil_from_days(d);
+    const civil_date date = date_of(d);
     y = static_cast<double>(date.year);
     m = date.month;
     dm = date.day;
