@@ -39,6 +39,8 @@ loaded_modules& modules();
 // What the input makes of the host, and what the host saw.
 struct hostile_state {
   // Answers of the hostile routines; each applies only when its flag is set.
+  bool hostile_names = false;     // any names of 0..255 bytes in the table
+  bool no_table = false;          // the walk finds no table, or may not start
   bool hostile_texts = false;     // zwrdmdy
   std::string month_text;         // 0..24 bytes; 24 means no NUL in the buffer
   std::string day_text;           // 0..8 bytes; 8 means no NUL
@@ -52,8 +54,8 @@ struct hostile_state {
   double day_of_month = 0;
   int32_t missing_status = 0;     // what zfmmiss returns
 
-  // The field of the call under test: the missing-value routine writes
-  // into it only when the record it gets names this field.
+  // The field of the call under test; the missing-value routine insists
+  // that the record it gets names this field and a width it holds.
   char* field = nullptr;
   int32_t field_capacity = 0;
 
@@ -62,12 +64,11 @@ struct hostile_state {
   int32_t missing_decimals = 0;
   double* missing_value = nullptr;
 
+  // The reference host's own behaviour: English names, its routines.
   bool sane() const {
-    return !hostile_texts && !hostile_weekday && !julian_fails && !hostile_cells && !hostile_day_of_month &&
-           !hostile_names && !no_table;
+    return !hostile_names && !no_table && !hostile_texts && !hostile_weekday && !julian_fails && !hostile_cells &&
+           !hostile_day_of_month;
   }
-  bool hostile_names = false;
-  bool no_table = false;
 };
 extern hostile_state g_host;
 
