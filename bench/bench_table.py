@@ -6,7 +6,7 @@ strftime and to the floor for the same text, and the instructions per
 value that callgrind counts (which, unlike times, repeat exactly from run
 to run). Then throughput against threads, and the goals.
 
-    bench/bench_table.py [--binary PATH] [--values N] [--min-time S]
+    bench/bench_table.py [--binary PATH] [--values N] [--min-time S] [--repetitions N]
                          [--callgrind-values N] [--no-callgrind] [--quick]
 """
 import argparse
@@ -28,12 +28,13 @@ SCALING_EFFICIENCY = 0.9
 GOAL_LABELS = ("DTWKDATX/29", "DTDATE/7")
 
 
-def run_timings(binary, values, min_time, extra):
+def run_timings(binary, values, min_time, repetitions):
     with tempfile.NamedTemporaryFile(suffix=".json", delete=False) as out:
         path = out.name
     try:
         command = [binary, f"--values={values}", f"--benchmark_min_time={min_time}",
-                   f"--benchmark_out={path}", "--benchmark_out_format=json"] + extra
+                   f"--benchmark_repetitions={repetitions}",
+                   f"--benchmark_out={path}", "--benchmark_out_format=json"]
         subprocess.run(command, check=True, stdout=sys.stderr)
         with open(path) as f:
             return json.load(f)
@@ -66,26 +67,33 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--binary", default=DEFAULT_BINARY)
     parser.add_argument("--values", type=int, default=1000000)
-    parser.add_argument("--min-time", type=float, default=0.5, help="seconds per benchmark")
+    parser.add_argument("--min-time", type=float, default=0.2, help="seconds per repetition")
+    parser.add_argument("--repetitions", type=int, default=5,
+                        help="runs of each benchmark; the fastest counts, as the one least disturbed")
     parser.add_argument("--callgrind-values", type=int, default=100000)
     parser.add_argument("--no-callgrind", action="store_true")
     parser.add_argument("--quick", action="store_true", help="few values, short runs: checks that it works")
     args = parser.parse_args()
     if args.quick:
-        args.values, args.min_time, args.callgrind_values = 10000, 0.01, 2000
+        args.values, args.min_time, args.repetitions, args.callgrind_values = 10000, 0.01, 1, 2000
 
     labels = subprocess.run([args.binary, "--list"], check=True, capture_output=True, text=True).stdout.split()
-    results = run_timings(args.binary, args.values, args.min_time, [])
+    results = run_timings(args.binary, args.values, args.min_time, args.repetitions)
     single = {}
     scaling = {}
     for entry in results["benchmarks"]:
+        if entry.get("run_type") == "aggregate":
+            continue
         name = entry["name"]
         if name.startswith("scaling/"):
             match = re.match(r"scaling/(.+)/real_time/threads:(\d+)$", name)
             cpu = entry["cpu_time"] * nanoseconds(entry) / entry["real_time"]
-            scaling.setdefault(match.group(1), {})[int(match.group(2))] = (entry["items_per_second"], cpu)
+            runs = scaling.setdefault(match.group(1), {})
+            threads = int(match.group(2))
+            if threads not in runs or entry["items_per_second"] > runs[threads][0]:
+                runs[threads] = (entry["items_per_second"], cpu)
         else:
-            single[name] = nanoseconds(entry)
+            single[name] = min(single.get(name, float("inf")), nanoseconds(entry))
 
     counts = {}
     if not args.no_callgrind:
@@ -94,8 +102,9 @@ def main():
             counts[label] = instructions_per_value(args.binary, label, args.callgrind_values)
 
     context = results["context"]
-    print(f"{args.values} values, {context.get('num_cpus')} CPUs at {context.get('mhz_per_cpu')} MHz, "
-          f"{context.get('library_build_type')} benchmark library\n")
+    print(f"{args.values} values; fastest of {args.repetitions} runs of at least {args.min_time} s each; "
+          f"{context.get('num_cpus')} CPUs at {context.get('mhz_per_cpu')} MHz, load average "
+          f"{', '.join(f'{x:.1f}' for x in context.get('load_avg', []))} at the start\n")
     print("| Format | Width | Implementation | ns/value | × strftime | × floor | instructions/value |")
     print("|---|---|---|---:|---:|---:|---:|")
     for label in labels:
