@@ -62,14 +62,24 @@ civil_date civil_from_days(int64_t day) {
   // Ten 400-year cycles make an era; only the last misses its final day.
   const uint32_t cycle = doe / kDaysPer400Years;                      // [0, 9]
   const uint32_t doc = doe - cycle * kDaysPer400Years;                // [0, 146096]
-  // March year of the cycle: remove the leap days of every 4th, 100th and
-  // 400th year, then divide.
-  const uint32_t yoc = (doc - doc / 1460 + doc / 36524 - doc / 146096) / 365;  // [0, 399]
-  const uint32_t doy = doc - (365 * yoc + yoc / 4 - yoc / 100);       // [0, 365]
-  const uint32_t mp = (5 * doy + 2) / 153;                            // [0, 11], March = 0
-  const auto d = static_cast<int32_t>(doy - (153 * mp + 2) / 5 + 1);  // [1, 31]
-  const auto m = static_cast<int32_t>(mp < 10 ? mp + 3 : mp - 9);     // [1, 12]
-  const int64_t y = era * kYearsPerEra + cycle * 400 + yoc + (m <= 2 ? 1 : 0);
+  // Within the cycle, centuries and then years as Euclidean affine maps
+  // (Neri and Schneider): a quarter day per step keeps every leap day
+  // exact, and one 64-bit product gives the year of the century and, in
+  // its low half, the day of that March year.
+  const uint32_t n1 = 4 * doc + 3;
+  const uint32_t century = n1 / kDaysPer400Years;                     // [0, 3]
+  const uint32_t doce = n1 % kDaysPer400Years / 4;                    // [0, 36524], day of the century
+  const uint64_t p2 = uint64_t{2939745} * (4 * doce + 3);             // 2^32 * 4 / 1461 rounded up
+  const auto yoce = static_cast<uint32_t>(p2 >> 32);                  // [0, 99]
+  const uint32_t doy = static_cast<uint32_t>(p2) / 2939745 / 4;       // [0, 365], March = 0
+  // Month and day of a March-year day: 2141/65536 is about 5/153, and
+  // 197913 puts March at month 3.
+  const uint32_t n3 = 2141 * doy + 197913;
+  const uint32_t month_from_march = n3 >> 16;                         // [3, 14]
+  const auto d = static_cast<int32_t>((n3 & 0xFFFF) / 2141 + 1);      // [1, 31]
+  const bool january_or_february = doy >= 306;
+  const auto m = static_cast<int32_t>(january_or_february ? month_from_march - 12 : month_from_march);
+  const int64_t y = era * kYearsPerEra + cycle * 400 + century * 100 + yoce + (january_or_february ? 1 : 0);
   return {y, m, d};
 }
 
