@@ -41,6 +41,23 @@ inline uint32_t first_bits(int32_t n) { return n >= 32 ? ~0u : (1u << n) - 1; }
   return ((byte_mask(block, ' ') | byte_mask(block, ',')) & first_bits(n)) == 0;
 }
 
+// n bytes of a host's name, 0 <= n <= 24, into a block. Names of 4 to 16
+// bytes, the usual ones, take four 4-byte moves that may overlap and never
+// reach past the name, whatever its length: no branch on the length.
+[[gnu::always_inline]] inline void copy_name(char* block, const unsigned char* name, int32_t n) {
+  if (n >= 4 && n <= 16) {
+    const int32_t last = n - 4;
+    const int32_t second = last < 4 ? last : 4;
+    const int32_t third = last < 8 ? last : 8;
+    __builtin_memcpy(block, name, 4);
+    __builtin_memcpy(block + second, name + second, 4);
+    __builtin_memcpy(block + third, name + third, 4);
+    __builtin_memcpy(block + last, name + last, 4);
+  } else {
+    __builtin_memcpy(block, name, static_cast<unsigned>(n));
+  }
+}
+
 // n bytes, 8 <= n <= 64, as two fixed-size moves that may overlap.
 inline void copy_field(char* out, const char* from, int32_t n) {
   if (n >= 32) {

@@ -88,7 +88,7 @@ int32_t weekday::lay_out_weekday_date(fmtctx* ctx, bool* composed, bool swapped)
   // reading the piece as one block.
   char weekday_name[PIECE_BUFFER] = {};
   const int32_t n = min_of(name[0], WEEKDAY_BUFFER);
-  __builtin_memcpy(weekday_name, name + 1, static_cast<unsigned>(n));
+  copy_name(weekday_name, name + 1, n);
 
   if (w < FIRST_COMPOSED_WIDTH) {
     // The weekday alone, cut at w, blanks after it.
