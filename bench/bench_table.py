@@ -34,6 +34,9 @@ def run_timings(binary, values, min_time, repetitions):
     try:
         command = [binary, f"--values={values}", f"--benchmark_min_time={min_time}",
                    f"--benchmark_repetitions={repetitions}",
+                   # Repetitions of all benchmarks in random order, so that a
+                   # busy stretch of the machine does not hit one variant only.
+                   "--benchmark_enable_random_interleaving=true",
                    f"--benchmark_out={path}", "--benchmark_out_format=json"]
         subprocess.run(command, check=True, stdout=sys.stderr)
         with open(path) as f:
