@@ -1,5 +1,6 @@
 // zfmdate: the day-month-year layout, ddMMM up to dd-MMM-yyyy.
 #include "core/date_layouts.h"
+#include "core/range_guard.h"
 #include "core/field_fill.h"
 #include "core/format_check.h"
 #include "frame/host_services.h"
@@ -34,7 +35,7 @@ int32_t zfmdate(fmtctx* ctx) {
   char* const out = ctx->out;
   ctx->outlen = w;
 
-  switch (zdatrng(ctx, RANGE_KIND_DAYS)) {
+  switch (core::guard_range(ctx, RANGE_KIND_DAYS)) {
     case RANGE_OUT: return RC_OUT_OF_RANGE;
     case RANGE_MISSING: return RC_OK;
     default: break;

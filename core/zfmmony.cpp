@@ -1,5 +1,6 @@
 // zfmmony: the month-year layout, MMMyy, blank MMMyy or MMMyyyy.
 #include "core/date_layouts.h"
+#include "core/range_guard.h"
 #include "core/field_fill.h"
 #include "core/field_text.h"
 #include "core/format_check.h"
@@ -33,7 +34,7 @@ int32_t zfmmony(fmtctx* ctx) {
   const int32_t rc = core::check_width_and_decimals(ctx, kLimits);
   if (rc != RC_OK) return rc;
 
-  switch (zdatrng(ctx, RANGE_KIND_DAYS)) {
+  switch (core::guard_range(ctx, RANGE_KIND_DAYS)) {
     case RANGE_OUT: return RC_OUT_OF_RANGE;
     case RANGE_MISSING: return RC_OK;
     default: break;
@@ -54,7 +55,7 @@ int32_t zfmmony(fmtctx* ctx) {
   }
 
   double year_cell = 0.0, month_cell = 0.0, day_cell = 0.0;
-  const int32_t converted = zfmcymd(&year_cell, &month_cell, &day_cell, *ctx->value);
+  const int32_t converted = core::calendar_date(&year_cell, &month_cell, &day_cell, *ctx->value);
 
   // A host that fails inside the range, gives a month outside 1..12 or a
   // year no integer holds, or offers no table or no name, gets stars: no

@@ -2,6 +2,7 @@
 #include "weekday/weekday_layouts.h"
 
 #include "core/date_layouts.h"
+#include "core/range_guard.h"
 #include "core/field_fill.h"
 #include "core/field_text.h"
 #include "core/format_check.h"
@@ -68,7 +69,7 @@ int32_t weekday::lay_out_weekday_date(fmtctx* ctx, bool* composed, bool swapped)
   // Only an unchecked record gets here with a negative width: nothing fits.
   if (w < 0) return RC_WIDTH_LOW;
 
-  switch (zdatrng(ctx, RANGE_KIND_DAYS)) {
+  switch (core::guard_range(ctx, RANGE_KIND_DAYS)) {
     case RANGE_OUT: return RC_OUT_OF_RANGE;  // the guard wrote the stars
     case RANGE_MISSING: return RC_OK;        // the host wrote its text
     default: break;
@@ -80,7 +81,7 @@ int32_t weekday::lay_out_weekday_date(fmtctx* ctx, bool* composed, bool swapped)
   double year;
   double month;
   double day;
-  const bool converted = zfmcymd(&year, &month, &day, day_number) == 1;
+  const bool converted = core::calendar_date(&year, &month, &day, day_number) == 1;
   const frame::name_entry name = weekday_entry(table, zwekday(day_number));
   if (!converted || name == nullptr) return show_stars(ctx);
 

@@ -1,0 +1,57 @@
+// The range guard and the host's calendar lookup as inline code, so that
+// the layouts, which open with them on every value, pay no call for them;
+// zdatrng and zfmcymd export the very same code.
+#pragma once
+
+#include <cstdint>
+
+#include "core/date_layouts.h"
+#include "core/field_fill.h"
+#include "core/fmtctx.h"
+#include "frame/host_services.h"
+
+namespace core {
+
+// zdatrng: RANGE_IN, RANGE_OUT (width stars, outlen = width) or
+// RANGE_MISSING (a NaN, handed to the host's zfmmiss with decimals 0).
+inline int32_t guard_range(fmtctx* ctx, int32_t kind) {
+  const double x = *ctx->value;
+
+  // A missing value goes to the host whatever the kind; the host's routine
+  // sees decimals 0 and the caller's decimals come back afterwards.
+  if (__builtin_isnan(x)) {
+    const int32_t saved_decimals = ctx->decimals;
+    ctx->decimals = 0;
+    (void)zfmmiss(ctx);
+    ctx->decimals = saved_decimals;
+    return RANGE_MISSING;
+  }
+
+  bool in_range;
+  if (kind == RANGE_KIND_DAYS) {
+    in_range = RANGE_FIRST_DAY <= x && x < RANGE_DAY_LIMIT;
+  } else if (kind == RANGE_KIND_SECONDS || kind == RANGE_KIND_SECONDS_ALT) {
+    in_range = RANGE_FIRST_SECOND <= x && x < RANGE_SECOND_LIMIT;
+  } else {
+    return RANGE_IN;  // no range for other kinds
+  }
+  if (in_range) return RANGE_IN;
+
+  // Out of range, infinities included.
+  fill_stars(ctx->out, ctx->width);
+  ctx->outlen = ctx->width;
+  return RANGE_OUT;
+}
+
+// zfmcymd: 1 when the host filled year, month and day, -1 otherwise.
+inline int32_t calendar_date(double* year, double* month, double* day, double day_number) {
+  if (__builtin_isnan(day_number)) return -1;  // the cells stay as they were
+  const double serial = zjuldat(year, month, day, day_number);
+  if (__builtin_isnan(serial)) return -1;
+  zymdjul(year, month, day, serial);
+  // The host marks a cell it could not fill with a NaN.
+  if (__builtin_isnan(*year) || __builtin_isnan(*month) || __builtin_isnan(*day)) return -1;
+  return 1;
+}
+
+}  // namespace core
