@@ -123,7 +123,8 @@ def main():
     # from other load on the machine.
     print("\n| Variant | Threads | Mvalues/s | Speed-up | Of linear | CPU ns/value |")
     print("|---|---:|---:|---:|---:|---:|")
-    for label, by_threads in scaling.items():
+    # Modules first, then the floors, whatever order the runs came in.
+    for label, by_threads in sorted(scaling.items(), key=lambda item: (not item[0].endswith("/module"), item[0])):
         one = by_threads[1][0]
         for threads, (rate, cpu) in sorted(by_threads.items()):
             print(f"| {label} | {threads} | {rate / 1e6:.1f} | {rate / one:.2f} | {rate / one / threads:.2f} | "
