@@ -16,7 +16,6 @@ using guard_function = int32_t (*)(fmtctx* ctx, int32_t kind);
 
 constexpr record_limits kDateLimits = {5, 11, 8};
 constexpr record_limits kMonthYearLimits = {5, 7, 6};
-constexpr int32_t kOutlenUnset = -7777;
 
 // The guard's expected result for a value and kind, from its rules.
 int32_t expected_range(double x, int32_t kind) {
@@ -46,15 +45,7 @@ void check_guard(fuzz_input& in, guard_function guard) {
   guarded_bytes field(static_cast<size_t>(capacity), 0x7E);
   guarded_bytes value(sizeof(double), 0);
   std::memcpy(value.data(), &c.value_bits, sizeof c.value_bits);
-  fmtctx record;
-  std::memset(&record, 0x5C, sizeof record);
-  record.width = c.width;
-  record.decimals = c.decimals;
-  record.value = reinterpret_cast<double*>(value.data());
-  record.out = reinterpret_cast<char*>(field.data());
-  record.width2 = c.width;
-  record.outlen = kOutlenUnset;
-  record.flags = c.flags;
+  fmtctx record = host_filled_record(c, reinterpret_cast<char*>(field.data()), reinterpret_cast<double*>(value.data()));
   const fmtctx before = record;
   g_host.field = record.out;
   g_host.field_capacity = capacity;

@@ -19,7 +19,6 @@ constexpr double kSecondsPerDay = 86400.0;
 // Fields hold at most this many bytes; a wider width must be rejected by
 // the check before anything is written, so writing past it is a fault.
 constexpr int32_t kFieldCapacity = 64;
-constexpr int32_t kOutlenUnset = -7777;
 constexpr unsigned char kFillA = 0x7E;
 constexpr unsigned char kFillB = 0x81;
 
@@ -72,15 +71,7 @@ one_run run_once(format_function f, const record_case& c, int32_t capacity, unsi
   guarded_bytes value(sizeof(double), 0);
   std::memcpy(value.data(), &c.value_bits, sizeof c.value_bits);
 
-  fmtctx record;
-  std::memset(&record, 0x5C, sizeof record);
-  record.width = c.width;
-  record.decimals = c.decimals;
-  record.value = reinterpret_cast<double*>(value.data());
-  record.out = reinterpret_cast<char*>(field.data());
-  record.width2 = c.width;
-  record.outlen = kOutlenUnset;
-  record.flags = c.flags;
+  fmtctx record = host_filled_record(c, reinterpret_cast<char*>(field.data()), reinterpret_cast<double*>(value.data()));
   const fmtctx before = record;
 
   g_host.field = record.out;
@@ -246,3 +237,16 @@ void check_record_function(format_function f, const record_case& c, record_limit
 }
 
 }  // namespace kelv_fuzz
+
+fmtctx kelv_fuzz::host_filled_record(const record_case& c, char* field, double* value) {
+  fmtctx record;
+  std::memset(&record, 0x5C, sizeof record);
+  record.width = c.width;
+  record.decimals = c.decimals;
+  record.value = value;
+  record.out = field;
+  record.width2 = c.width;
+  record.outlen = kOutlenUnset;
+  record.flags = c.flags;
+  return record;
+}

@@ -47,6 +47,12 @@ struct record_case {
 // and the value bits.
 record_case read_record(fuzz_input& in, record_limits limits, value_kind kind);
 
+// A record as the host fills it for the case, over the given field and
+// value: the host's own bytes carry a pattern no module may change, and
+// outlen starts at kOutlenUnset.
+inline constexpr int32_t kOutlenUnset = -7777;
+fmtctx host_filled_record(const record_case& c, char* field, double* value);
+
 // Runs f on the case twice and checks every property above; with a sane
 // host and a width within the limits also that a day inside the supported
 // range is shown and one outside it is all stars.
