@@ -37,16 +37,7 @@ constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
 constexpr double kFirstDay = -138061.0;  // 1 January 1582
 constexpr double kDayLimit = 6589336.0;  // first day past the range
 
-// Day number of a proleptic Gregorian date (the host's calendar for years
-// below 4000), counted from 1 January 1960.
-int64_t day_of(int64_t y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;                                  // [0, 399]
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;  // [0, 365]
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;           // [0, 146096]
-  return era * 146097 + doe - 719468 + 3653;  // days from 1970, then from 1960
-}
+int64_t day_of(int64_t y, int m, int d) { return kelv_test::gregorian_day(y, m, d); }
 
 const host::loaded_module* const* modules() {
   static const host::loaded_module* list[] = {world().kelvanor.get(), world().kelvamit.get()};

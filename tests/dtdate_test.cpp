@@ -50,15 +50,7 @@ std::string strftime_text(int64_t day, int32_t w) {
   return (w % 2 == 0 ? " " : "") + std::string(text, n);
 }
 
-// Day number of a proleptic Gregorian date, counted from 1 January 1960.
-int64_t day_of(int64_t y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;                                  // [0, 399]
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;  // [0, 365]
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;           // [0, 146096]
-  return era * 146097 + doe - 719468 + kUnixEpochDay;  // days from 1970, then from 1960
-}
+int64_t day_of(int64_t y, int m, int d) { return kelv_test::gregorian_day(y, m, d); }
 
 format_fn zfmdtda() {
   static const format_fn f = world().kelvamit->function<format_fn>("zfmdtda");

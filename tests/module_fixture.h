@@ -174,4 +174,16 @@ inline double seconds_of_day(int64_t day) { return static_cast<double>(day) * kS
 // Days from the host's day 0 (1 January 1960) back to the Unix epoch.
 inline constexpr int64_t kUnixEpochDay = 3653;
 
+// Day number of a proleptic Gregorian date, counted from 1 January 1960:
+// written independently of the host's calendar, with which it agrees for
+// years below 4000.
+inline int64_t gregorian_day(int64_t y, int m, int d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;                                  // [0, 399]
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;  // [0, 365]
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;           // [0, 146096]
+  return era * 146097 + doe - 719468 + kUnixEpochDay;  // days from 1970, then from 1960
+}
+
 }  // namespace kelv_test
