@@ -6,15 +6,10 @@
 #include <vector>
 
 #include "host/fmthost/command_line.h"
+#include "host/fmthost/exit_status.h"
 #include "host/fmthost/module_set.h"
 
 namespace fmthost {
-
-// Exit statuses: all went well; some input or some check was bad (the
-// rest was still done); the command could not run at all.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;
-inline constexpr int kExitUsage = 2;
 
 int run_format(const command_line& cl);
 int run_widths(const command_line& cl);
