@@ -2,22 +2,35 @@
 
 #include <charconv>
 #include <cstdio>
+#include <limits>
+
+#include "host/fmthost/value_parser.h"
 
 namespace fmthost {
 namespace {
 
 bool looks_like_number(std::string_view arg) {
-  return arg.size() >= 2 && arg[0] == '-' && ((arg[1] >= '0' && arg[1] <= '9') || arg[1] == '.');
+  return arg.size() >= 2 && arg[0] == '-' &&
+         ((arg[1] >= '0' && arg[1] <= '9') || arg[1] == '.' || names_non_finite_number(arg));
 }
 
 }  // namespace
 
-std::optional<int32_t> parse_int32(std::string_view text) {
-  int32_t value = 0;
-  if (text.empty() || text[0] == '+') return std::nullopt;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
+std::optional<int32_t> parse_whole_number(std::string_view text) {
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  int64_t magnitude = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+  constexpr int64_t kBeyond = int64_t{std::numeric_limits<int32_t>::max()} + 1;
+  if (ec == std::errc::result_out_of_range || magnitude > kBeyond) magnitude = kBeyond;
+  const int64_t value = negative ? -magnitude : magnitude;  // [-2^31 - 1, 2^31]
+  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(value);
 }
 
 std::string quoted(std::string_view text, size_t limit) {
@@ -101,9 +114,13 @@ bool parse_command_line(int argc, const char* const* argv, command_line& out, st
     } else if (name == "--names") {
       if (!value(v)) return false;
       out.names = std::string(v);
+    } else if (name == "--drop-bad-lines") {
+      if (!no_value()) return false;
+      out.drop_bad_lines = true;
     } else if (name == "-w" || name == "--width") {
       if (!value(v)) return false;
-      out.width = parse_int32(v);
+      out.width = parse_whole_number(v);
+      out.width_text = std::string(v);
       if (!out.width) {
         error = "width " + quoted(v) + " is not a whole number";
         return false;

@@ -15,7 +15,9 @@ struct command_line {
   std::string command;               // empty when none was given
   std::vector<std::string> modules;  // --module FILE, in order
   std::optional<std::string> names;  // --names ID
-  std::optional<int32_t> width;      // -w / --width N
+  std::optional<int32_t> width;      // -w / --width N, held to the int32 range
+  std::string width_text;            // N as given, for messages
+  bool drop_bad_lines = false;       // --drop-bad-lines
   bool show_blanks = false;          // -b / --show-blanks
   bool help = false;                 // -h / --help
   bool version = false;              // --version
@@ -23,12 +25,15 @@ struct command_line {
 };
 
 // False, with the reason, for an unknown option, a missing or bad option
-// value. An argument that reads as a negative number ("-86400", "-1.5") is
-// an argument, not an option; "--" makes every later one an argument.
+// value. An argument that reads as a negative number ("-86400", "-1.5",
+// "-inf", "-NaN") is an argument, not an option; "--" makes every later
+// one an argument.
 bool parse_command_line(int argc, const char* const* argv, command_line& out, std::string& error);
 
-// Strict decimal int32: the whole text, an optional '-', digits.
-std::optional<int32_t> parse_int32(std::string_view text);
+// A whole number: the whole text, an optional sign, digits. One beyond the
+// int32 range is held to its nearest end, so that a check against the
+// limits still says "above" or "below"; nullopt for any other text.
+std::optional<int32_t> parse_whole_number(std::string_view text);
 
 // The text in double quotes, with control and non-ASCII bytes as \xNN and
 // long texts cut, for messages that name what the user gave.

@@ -15,6 +15,7 @@ namespace fmthost {
 namespace {
 
 constexpr size_t kInputBuffer = 1 << 16;  // also the longest line read as a value
+constexpr char kPlaceholder = '?';        // a bad value's line: WIDTH of these
 
 std::string_view trimmed(std::string_view text) {
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
@@ -23,18 +24,22 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
+// Every value gives one output line, its field or, for a bad value, the
+// placeholder (unless bad values are dropped), so that output line n
+// always belongs to input line n.
 class value_stream {
  public:
-  value_stream(const host::format_entry& format, int32_t width, output_buffer& out)
-      : format_(format), width_(width), formatter_(format, width), out_(out) {}
+  value_stream(const host::format_entry& format, int32_t width, bool drop_bad, output_buffer& out)
+      : format_(format), width_(width), formatter_(format, width), placeholder_(static_cast<size_t>(width), kPlaceholder),
+        drop_bad_(drop_bad), out_(out) {}
 
-  // Formats one value text; where says which value it was ("line 3").
+  // Formats one value text; kind and number say which value it was ("line 3").
   void one(std::string_view text, const char* kind, uint64_t number) {
     const parsed_value v = parse_value(trimmed(text));
     if (!v.ok) return bad(kind, number, text, v.error);
     const int32_t status = formatter_.call(v.value);
     if (status != RC_OK && status != RC_OUT_OF_RANGE) {
-      return bad(kind, number, text, status_message(status, format_, width_, 0));
+      return bad(kind, number, text, status_message(status, format_, std::to_string(width_), 0));
     }
     out_.append(formatter_.field());
     out_.put('\n');
@@ -43,11 +48,17 @@ class value_stream {
   void bad(const char* kind, uint64_t number, std::string_view text, const std::string& why) {
     report(std::string(kind) + " " + std::to_string(number) + ": " + quoted(text) + ": " + why);
     failed_ = true;
+    if (drop_bad_) return;
+    out_.append(placeholder_);
+    out_.put('\n');
   }
 
   // Each line of standard input, in blocks; a line longer than the buffer
-  // is reported and skipped, not split.
-  void stream_stdin() {
+  // is reported as one bad line, not split. What is formatted is written
+  // out before every read, so that a reader at a terminal or a pipe sees
+  // each field as soon as its line has come. False when standard input
+  // cannot be read.
+  bool stream_stdin() {
     std::vector<char> buffer(kInputBuffer);
     size_t have = 0;
     uint64_t line = 0;
@@ -62,16 +73,16 @@ class value_stream {
       }
     };
     for (;;) {
+      if (!out_.flush()) return true;  // the reader is gone; the caller reports it
       const ssize_t n = ::read(STDIN_FILENO, buffer.data() + have, buffer.size() - have);
       if (n < 0) {
         if (errno == EINTR) continue;
         report(std::string("cannot read standard input: ") + std::strerror(errno));
-        failed_ = true;
-        return;
+        return false;
       }
       if (n == 0) {
         if (have > 0 || overlong) finish_line({buffer.data(), have});
-        return;
+        return true;
       }
       have += static_cast<size_t>(n);
       size_t start = 0;
@@ -95,6 +106,8 @@ class value_stream {
   const host::format_entry& format_;
   int32_t width_;
   field_formatter formatter_;
+  std::string placeholder_;
+  bool drop_bad_;
   output_buffer& out_;
   bool failed_ = false;
 };
@@ -113,21 +126,23 @@ int run_format(const command_line& cl) {
   // A width the format refuses is refused for every value: say so once.
   field_formatter probe(*format, width);
   if (const int32_t status = probe.call(0.0); refuses_record(status)) {
-    report(status_message(status, *format, width, 0));
+    report(status_message(status, *format, cl.width ? cl.width_text : std::to_string(width), 0));
     return kExitUsage;
   }
 
   output_buffer out(STDOUT_FILENO);
-  value_stream stream(*format, width, out);
+  value_stream stream(*format, width, cl.drop_bad_lines, out);
+  bool input_read = true;
   if (cl.arguments.size() > 1) {
     for (size_t i = 1; i < cl.arguments.size(); ++i) stream.one(cl.arguments[i], "value", i);
   } else {
-    stream.stream_stdin();
+    input_read = stream.stream_stdin();
   }
   if (!out.flush()) {
-    report(std::string("cannot write the output: ") + std::strerror(errno));
-    return kExitFailed;
+    report(std::string("cannot write the output: ") + std::strerror(out.error()));
+    return kExitUsage;
   }
+  if (!input_read) return kExitUsage;
   return stream.failed() ? kExitFailed : kExitOk;
 }
 

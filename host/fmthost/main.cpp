@@ -1,7 +1,11 @@
 // fmthost: formats values with the modules' formats through the reference
 // host, and inspects and checks module files.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
+#include <string>
 
 #include "host/fmthost/command_line.h"
 #include "host/fmthost/commands.h"
@@ -32,29 +36,51 @@ constexpr char kToolHelp[] =
     "  --names ID      the host's name set: en (default) or nl\n"
     "  -h, --help      this help, or a command's help: fmthost COMMAND --help\n"
     "  --version       the version of fmthost\n"
+    "\n";
+
+// The VALUE forms and the limits of the formats, in the tool's help and
+// in the help of the commands that take values.
+constexpr char kValueHelp[] =
+    "A VALUE is one of:\n"
+    "  seconds    from the host's day 0, 1960-01-01 00:00: 2088633600, +86400,\n"
+    "             -1.5, 1e9; a fraction counts. Unix seconds + 315619200 (the\n"
+    "             3653 days from 1960-01-01 to 1970-01-01) give host seconds.\n"
+    "  date       an ISO date, midnight of that day: 2026-03-09; the year has\n"
+    "             four or five digits: 10000-01-01\n"
+    "  date-time  2026-03-09T14:30:00, optionally with a fraction of a second:\n"
+    "             2026-03-09T14:30:00.25\n"
+    "  .          a missing value: the field shows the host's missing-value text\n"
+    "inf, -inf and nan (in any case) are not values: they are refused as not\n"
+    "finite.\n"
     "\n"
-    "A VALUE is seconds from the host's day 0 (1960-01-01 00:00), e.g. 2088633600\n"
-    "or -1.5; an ISO date 2026-03-09 or date-time 2026-03-09T14:30:00; or '.' for a\n"
-    "missing value.\n"
-    "\n"
-    "Exit status: 0 all went well; 1 some value or check was bad (the others\n"
-    "were still done); 2 the command could not run.\n";
+    "The formats show the days from 1582-01-01 to 20000-12-31 (seconds\n"
+    "-11928470400 to 569318630399). A field of stars (*******, as wide as the\n"
+    "field) shows a value outside those days; it is no error. The host's\n"
+    "calendar is Gregorian, except that years divisible by 4000 are not leap\n"
+    "years: 4000-02-29 does not exist, and 9999-12-31 is a Wednesday.\n"
+    "\n";
 
 constexpr char kFormatHelp[] =
-    "Usage: fmthost format [-w WIDTH] [--names ID] [--module FILE]... FORMAT [VALUE...]\n"
+    "Usage: fmthost format [-w WIDTH] [--drop-bad-lines] [--names ID] [--module FILE]...\n"
+    "                      FORMAT [VALUE...]\n"
     "\n"
     "Writes each VALUE's field in FORMAT, exactly WIDTH characters, one a line.\n"
     "WIDTH defaults to the format's default width. Without VALUEs, reads one\n"
-    "value a line from standard input. A bad value is reported on standard error\n"
-    "with its line and text; the other values are still written, and the exit\n"
-    "status is 1.\n"
+    "value a line from standard input; what is formatted is written out each\n"
+    "time fmthost waits for more input, so that typed lines or\n"
+    "'tail -f LOG | fmthost format FORMAT' show each field as its line comes.\n"
+    "\n"
+    "Every VALUE gives one output line, so that output line n belongs to\n"
+    "input line n. A bad value gives a line of WIDTH question marks ('?')\n"
+    "in place of its field, its line number, text and the reason go to\n"
+    "standard error, and the exit status is 1; the other values are still\n"
+    "written. A width the format refuses stops the command (status 2).\n"
     "\n"
     "  -w, --width WIDTH  field width; the format's own check decides what it accepts\n"
+    "  --drop-bad-lines   write no line at all for a bad value\n"
     "\n"
-    "VALUE: seconds from 1960-01-01 00:00, an ISO date 2026-03-09, a date-time\n"
-    "2026-03-09T14:30:00, or '.' for a missing value.\n"
-    "\n"
-    "Example: fmthost format DTWKDATX 2026-03-09\n";
+    "Example: fmthost format DTWKDATX 2026-03-09\n"
+    "\n";
 
 constexpr char kWidthsHelp[] =
     "Usage: fmthost widths [-b] [--names ID] [--module FILE]... FORMAT VALUE\n"
@@ -64,14 +90,16 @@ constexpr char kWidthsHelp[] =
     "\n"
     "  -b, --show-blanks  show each blank of a field as \u2423\n"
     "\n"
-    "Example: fmthost widths DTWKDATX 2026-03-09\n";
+    "Example: fmthost widths DTWKDATX 2026-03-09\n"
+    "\n";
 
 constexpr char kInfoHelp[] =
     "Usage: fmthost info MODULE\n"
     "\n"
     "Loads MODULE (a file, or a module name such as kelvanor) into the reference\n"
     "host and shows, decoded: the file's linking, the image information, the\n"
-    "entry descriptor, the registered formats and the version record.\n";
+    "entry descriptor, the registered formats and the version record.\n"
+    "\n";
 
 constexpr char kCheckHelp[] =
     "Usage: fmthost check MODULE\n"
@@ -82,24 +110,31 @@ constexpr char kCheckHelp[] =
     "entry descriptor in the file, then, loaded into the reference host in a\n"
     "child process, the control entry, both registration requests, each\n"
     "format's width check and the version record. Prints each check with pass\n"
-    "or FAIL; the exit status is 0 only when all pass.\n";
+    "or FAIL; the exit status is 0 only when all pass.\n"
+    "\n";
 
 struct command {
   const char* name;
   int (*run)(const fmthost::command_line&);
   const char* help;
+  bool takes_values;  // its help shows the VALUE forms
 };
 
 constexpr command kCommands[] = {
-    {"format", fmthost::run_format, kFormatHelp},
-    {"widths", fmthost::run_widths, kWidthsHelp},
-    {"info", fmthost::run_info, kInfoHelp},
-    {"check", fmthost::run_check, kCheckHelp},
+    {"format", fmthost::run_format, kFormatHelp, true},
+    {"widths", fmthost::run_widths, kWidthsHelp, true},
+    {"info", fmthost::run_info, kInfoHelp, false},
+    {"check", fmthost::run_check, kCheckHelp, false},
 };
 
-}  // namespace
+int show_help(const char* text, bool with_values) {
+  std::fputs(text, stdout);
+  if (with_values) std::fputs(kValueHelp, stdout);
+  std::fputs(fmthost::exit_status_help().c_str(), stdout);
+  return fmthost::kExitOk;
+}
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   fmthost::command_line cl;
   std::string error;
   if (!fmthost::parse_command_line(argc, argv, cl, error)) {
@@ -111,21 +146,43 @@ int main(int argc, char** argv) {
     return fmthost::kExitOk;
   }
   if (cl.command.empty()) {
-    if (cl.help) {
-      std::fputs(kToolHelp, stdout);
-      return fmthost::kExitOk;
-    }
+    if (cl.help) return show_help(kToolHelp, true);
     fmthost::report("no command given (try: fmthost --help)");
     return fmthost::kExitUsage;
   }
   for (const command& c : kCommands) {
     if (cl.command != c.name) continue;
-    if (cl.help) {
-      std::fputs(c.help, stdout);
-      return fmthost::kExitOk;
-    }
+    if (cl.help) return show_help(c.help, c.takes_values);
     return c.run(cl);
   }
   fmthost::report("unknown command " + fmthost::quoted(cl.command) + "; commands: format, widths, info, check");
   return fmthost::kExitUsage;
+}
+
+// Standard output is checked once at the end, as a whole: a text that could
+// not be written, wholly or in part, fails the command.
+int with_output_written(int status) {
+  const bool earlier_error = std::ferror(stdout) != 0;
+  errno = 0;
+  const bool close_failed = std::fclose(stdout) != 0;
+  if (!earlier_error && !close_failed) return status;
+  const int error = errno;
+  fmthost::report(std::string("cannot write the output") + (error ? ": " + std::string(std::strerror(error)) : ""));
+  return status == fmthost::kExitOk || status == fmthost::kExitFailed ? fmthost::kExitUsage : status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int status = fmthost::kExitUsage;
+  // Nothing a user gives should end in an exception; if one comes all the
+  // same, it ends the command with a message, not an abort.
+  try {
+    status = run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    fmthost::report("out of memory");
+  } catch (const std::exception& e) {
+    fmthost::report(std::string("cannot go on: ") + e.what());
+  }
+  return with_output_written(status);
 }

@@ -29,6 +29,7 @@ bool output_buffer::flush() {
     if (n < 0) {
       if (errno == EINTR) continue;
       failed_ = true;
+      error_ = errno;
     } else {
       done += static_cast<size_t>(n);
     }

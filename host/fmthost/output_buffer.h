@@ -1,6 +1,6 @@
-// Buffered writes to a file descriptor: one write per full buffer, never a
-// flush per line, so that streaming millions of fields costs little more
-// than the format calls.
+// Buffered writes to a file descriptor: one write per full buffer or per
+// flush, never a write per line, so that streaming millions of fields
+// costs little more than the format calls.
 #pragma once
 
 #include <cstddef>
@@ -24,12 +24,14 @@ class output_buffer {
   // Writes what is buffered; false once any write failed.
   bool flush();
   bool failed() const { return failed_; }
+  int error() const { return error_; }  // errno of the failed write
 
  private:
   int fd_;
   std::vector<char> bytes_;
   size_t used_ = 0;
   bool failed_ = false;
+  int error_ = 0;
 };
 
 }  // namespace fmthost

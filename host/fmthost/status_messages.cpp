@@ -27,8 +27,9 @@ bool refuses_record(int32_t status) {
   return status == RC_WIDTH_LOW || status == RC_WIDTH_HIGH || status == RC_DEC_LOW || status == RC_DEC_HIGH;
 }
 
-std::string status_message(int32_t status, const host::format_entry& format, int32_t width, int32_t decimals) {
-  const std::string w = std::to_string(width);
+std::string status_message(int32_t status, const host::format_entry& format, std::string_view width,
+                           int32_t decimals) {
+  const std::string w(width);
   const std::string d = std::to_string(decimals);
   switch (status) {
     case RC_OK: return "formatted";

@@ -40,7 +40,7 @@ int run_widths(const command_line& cl) {
         }
       }
     } else {
-      shown = "(" + status_message(status, *format, width, 0) + ")";
+      shown = "(" + status_message(status, *format, std::to_string(width), 0) + ")";
       failed = true;
     }
     std::printf("%*d  ", digits, width);
