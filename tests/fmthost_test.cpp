@@ -2,25 +2,24 @@
 // standard input, output, error and exit status compared with known fields
 // and messages.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "core/fmtctx.h"
-#include "host/host_calendar.h"
 #include "host/module_loader.h"
-#include "host/reference_host.h"
 
 extern char** environ;
 
@@ -61,15 +60,22 @@ fs::path write_file(const std::string& name, const std::string& bytes) {
   return path;
 }
 
+// Where a run's standard input comes from and its output goes to, when
+// not from and to scratch files.
+struct io_paths {
+  std::string input_path;   // in place of the input text
+  std::string output_path;  // in place of a scratch file; out is then not read
+};
+
 // Runs fmthost with args, input on standard input, and the environment
 // of this process with KELV_MODULE_PATH replaced by module_path (unset
 // when empty).
 run_result run(const std::vector<std::string>& args, const std::string& input = "",
-               const std::string& module_path = "") {
+               const std::string& module_path = "", const io_paths& io = {}) {
   static int counter = 0;
   const std::string tag = std::to_string(++counter);
-  const fs::path in = write_file("in" + tag, input);
-  const fs::path out = scratch() / ("out" + tag);
+  const fs::path in = io.input_path.empty() ? write_file("in" + tag, input) : fs::path(io.input_path);
+  const fs::path out = io.output_path.empty() ? scratch() / ("out" + tag) : fs::path(io.output_path);
   const fs::path err = scratch() / ("err" + tag);
 
   std::vector<std::string> env_texts;
@@ -99,7 +105,7 @@ run_result run(const std::vector<std::string>& args, const std::string& input = 
   int wait_status = 0;
   waitpid(pid, &wait_status, 0);
   const int status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-  return {status, slurp(out), slurp(err)};
+  return {status, io.output_path.empty() ? slurp(out) : "", slurp(err)};
 }
 
 std::string module_file(const char* name) { return host::build_module_dir() + "/" + name; }
@@ -155,51 +161,41 @@ INSTANTIATE_TEST_SUITE_P(
         format_case{{"DTDATE", "-11928470401", "569318630400"}, "*******\n*******\n"},
         // The name set decides every name.
         format_case{{"--names", "en", "-w", "37", "DTWKDATX", "1960-01-01"},
-                    "               Friday, 1 January 1960\n"}));
-
-TEST(FormatCommand, NameSetsChangeEveryName) {
-  const host::name_set& nl = host::dutch_names();
-  const run_result r = run({"format", "--names", "nl", "DTWKDATX", "2026-03-09"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  const std::string text = nl.weekdays[1] + ", 9 " + nl.months[2] + " 2026";
-  EXPECT_EQ(r.out, std::string(29 - text.size(), ' ') + text + "\n");
-  EXPECT_NE(nl.weekdays[1], host::english_names().weekdays[1]);
-}
-
-TEST(FormatCommand, MissingValueIsTheHostsText) {
-  // The host's missing-value text, as the reference host writes it for the
-  // same record, is what fmthost shows.
-  const run_result r = run({"format", "DTDATE", "."});
-  ASSERT_EQ(r.status, 0) << r.err;
-  host::reference_host h;
-  host::load_result m = host::load_module(module_file("kelvamit.so"), h);
-  ASSERT_TRUE(m.module) << m.error;
-  char field[7];
-  double missing = std::nan("");
-  fmtctx ctx{};
-  ctx.width = 7;
-  ctx.value = &missing;
-  ctx.out = field;
-  ctx.width2 = 7;
-  ctx.flags = FMT_VALIDATE;
-  m.module->find_format("DTDATE")->function(&ctx);
-  EXPECT_EQ(r.out, std::string(field, 7) + "\n");
-}
+                    "               Friday, 1 January 1960\n"},
+        format_case{{"--names", "nl", "DTWKDATX", "2026-03-09"}, "        maandag, 9 maart 2026\n"},
+        // The first and last day shown, five-digit years, and the host's
+        // calendar: 4000 is no leap year, so 9999-12-31 is a Wednesday.
+        format_case{{"DTWKDATX", "1582-01-01", "4000-02-28", "4000-03-01", "9999-12-31", "10000-01-01",
+                     "20000-12-31T23:59:59.5"},
+                    "       Friday, 1 January 1582\n     Monday, 28 February 4000\n"
+                    "        Tuesday, 1 March 4000\n  Wednesday, 31 December 9999\n"
+                    "    Thursday, 1 January 10000\n   Tuesday, 31 December 20000\n"},
+        // The days just outside them are stars, as the same seconds are.
+        format_case{{"DTDATE", "1581-12-31T23:59:59", "20001-01-01", "-11928470400", "569318630399"},
+                    "*******\n*******\n01Jan82\n31Dec00\n"},
+        // A sign in front of seconds; Unix seconds are 315619200 fewer.
+        format_case{{"DTDATE", "+86400", "+0", "-0", "315619200", "+1.5e5", "-.5"},
+                    "02Jan60\n01Jan60\n01Jan60\n01Jan70\n02Jan60\n31Dec59\n"},
+        // A width with a sign; the missing value is the host's text.
+        format_case{{"-w", "+5", "DTDATE", "2026-03-09", "."}, "09Mar\n    .\n"},
+        format_case{{"DTWKDATX", "."}, "                            .\n"}));
 
 TEST(FormatCommand, StreamsStandardInputInOrder) {
   // Enough lines that input and output cross many buffer boundaries; each
-  // field compared with one built from the host's calendar and names.
+  // field compared with the C library's for the same Unix day (the host's
+  // calendar is Gregorian over these years, and C's %b is English).
   constexpr int kDays = 30000;
   constexpr int64_t kFirstDay = -200;
+  constexpr int64_t kUnixEpochInHostSeconds = 315619200;
   std::string input, expected;
-  const host::name_set& en = host::english_names();
   for (int i = 0; i < kDays; ++i) {
-    const int64_t day = kFirstDay + i;
-    input += std::to_string(day * 86400 + (i % 86400)) + (i % 3 == 0 ? "\r\n" : "\n");
-    const host::civil_date d = host::civil_from_days(day);
+    const int64_t seconds = (kFirstDay + i) * 86400 + (i % 86400);
+    input += std::to_string(seconds) + (i % 3 == 0 ? "\r\n" : "\n");
+    const time_t unix_seconds = static_cast<time_t>(seconds - kUnixEpochInHostSeconds);
+    struct tm tm;
     char field[16];
-    std::snprintf(field, sizeof field, "%02d%.3s%02d\n", d.day, en.months[d.month - 1].c_str(),
-                  static_cast<int>(d.year % 100));
+    ASSERT_TRUE(gmtime_r(&unix_seconds, &tm));
+    ASSERT_EQ(std::strftime(field, sizeof field, "%d%b%y\n", &tm), 8u);
     expected += field;
   }
   const run_result r = run({"format", "DTDATE"}, input);
@@ -218,13 +214,18 @@ void PrintTo(const bad_line_case& c, std::ostream* os) { *os << '"' << c.line <<
 
 class BadInput : public ::testing::TestWithParam<bad_line_case> {};
 
-TEST_P(BadInput, IsReportedAndTheRestIsStillFormatted) {
+TEST_P(BadInput, KeepsItsLineAndIsReported) {
   const std::string input = "2026-03-09\n" + GetParam().line + "\n2026-02-04\n";
   const run_result r = run({"format", "DTDATE"}, input);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "09Mar26\n04Feb26\n");
+  EXPECT_EQ(r.out, "09Mar26\n???????\n04Feb26\n");
   EXPECT_TRUE(contains(r.err, "line 2: \"" + GetParam().line + "\": " + GetParam().message)) << r.err;
   EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+
+  const run_result dropped = run({"format", "--drop-bad-lines", "DTDATE"}, input);
+  EXPECT_EQ(dropped.status, 1);
+  EXPECT_EQ(dropped.out, "09Mar26\n04Feb26\n");
+  EXPECT_EQ(dropped.err, r.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -240,15 +241,43 @@ INSTANTIATE_TEST_SUITE_P(
                       bad_line_case{"2026-3-9", "not a date"},
                       bad_line_case{"tomorrow", "not a number of seconds"},
                       bad_line_case{"12abc", "not a number of seconds"},
-                      bad_line_case{"inf", "not a number of seconds"},
                       bad_line_case{"1e999", "the number is too large"},
+                      bad_line_case{"4000-02-29", "day 29 is not in 1..28 for 4000-02"},
+                      bad_line_case{"100000-01-01", "the year has more than five digits"},
+                      bad_line_case{"+2026-03-09", "not a number of seconds"},
+                      bad_line_case{"0x10", "not a number of seconds"},
+                      bad_line_case{"2026-03-09T12:00:00.", "not a date-time"},
+                      bad_line_case{"inf", "not a finite number of seconds"},
+                      bad_line_case{"-INF", "not a finite number of seconds"},
+                      bad_line_case{"+Infinity", "not a finite number of seconds"},
+                      bad_line_case{"NaN", "not a finite number of seconds"},
+                      bad_line_case{"-nan", "not a finite number of seconds"},
                       bad_line_case{"", "empty value"}));
 
-TEST(BadInput, ArgumentValuesAreNamedByPosition) {
-  const run_result r = run({"format", "DTDATE", "2026-03-09", "2026-02-30", "."});
+TEST(BadInput, ArgumentValuesAreNamedByPositionAndKeepTheirLine) {
+  // "-inf" and "-nan" are values, not options.
+  const run_result r = run({"format", "-w", "17", "DTWKDATX", "2026-03-09", "2026-02-30", "-inf", "-nan", "."});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(lines_of(r.out).size(), 2u) << r.out;
-  EXPECT_TRUE(contains(r.err, "value 2: \"2026-02-30\": day 30 is not in 1..28")) << r.err;
+  EXPECT_EQ(r.out,
+            "  Mon, 9 Mar 2026\n?????????????????\n?????????????????\n?????????????????\n"
+            "                .\n");
+  EXPECT_EQ(r.err,
+            "fmthost: value 2: \"2026-02-30\": day 30 is not in 1..28 for 2026-02\n"
+            "fmthost: value 3: \"-inf\": not a finite number of seconds (a missing value is written '.')\n"
+            "fmthost: value 4: \"-nan\": not a finite number of seconds (a missing value is written '.')\n");
+
+  const run_result dropped = run({"format", "--drop-bad-lines", "DTDATE", "2026-02-30", "0"});
+  EXPECT_EQ(dropped.status, 1);
+  EXPECT_EQ(dropped.out, "01Jan60\n");
+}
+
+TEST(BadInput, AnOverlongLineIsOneBadLine) {
+  const std::string input = "0\n" + std::string(70000, '7') + "\n86400\n";
+  const run_result r = run({"format", "DTDATE"}, input);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "01Jan60\n???????\n02Jan60\n");
+  EXPECT_TRUE(contains(r.err, "line 2: \"777")) << r.err;
+  EXPECT_TRUE(contains(r.err, "the line is longer than 65536 bytes")) << r.err;
 }
 
 TEST(BadInput, ALeapDayOnlyInALeapYear) {
@@ -282,7 +311,11 @@ INSTANTIATE_TEST_SUITE_P(
         refusal_case{{"format", "-w", "10", "DTDATE"}, "width 10 is above the maximum 9 of DTDATE"},
         refusal_case{{"format", "-w", "-3", "DTDATE"}, "width -3 is below the minimum 5 of DTDATE"},
         refusal_case{{"format", "-w", "99999", "DTDATE"}, "width 99999 is above the maximum 9 of DTDATE"},
+        refusal_case{{"format", "-w", "99999999999", "DTDATE"}, "width 99999999999 is above the maximum 9 of DTDATE"},
+        refusal_case{{"format", "-w", "-99999999999999999999", "DTWKDATX"},
+                     "width -99999999999999999999 is below the minimum 3 of DTWKDATX"},
         refusal_case{{"format", "-w", "seven", "DTDATE"}, "width \"seven\" is not a whole number"},
+        refusal_case{{"format", "-w", "7.0", "DTDATE"}, "width \"7.0\" is not a whole number"},
         refusal_case{{"format", "DTNOPE"}, "unknown format \"DTNOPE\"; known formats: DTDATE, DTWKDATX"},
         refusal_case{{"format", "--names", "xx", "DTDATE"}, "no name set \"xx\"; known name sets: "},
         refusal_case{{"format", "--bogus", "DTDATE"}, "unknown option \"--bogus\""},
@@ -438,15 +471,15 @@ TEST(CheckCommand, SurvivesAModuleThatCrashes) {
 
 struct failing_check_case {
   const char* label;
-  std::string file;
-  std::vector<std::string> failed;  // the checks that must fail, and only these
+  std::function<std::string()> file;  // made when the test runs
+  std::vector<std::string> failed;    // the checks that must fail, and only these
 };
 void PrintTo(const failing_check_case& c, std::ostream* os) { *os << c.label; }
 
 class CheckFails : public ::testing::TestWithParam<failing_check_case> {};
 
 TEST_P(CheckFails, NamesExactlyWhatIsWrong) {
-  const run_result r = run({"check", GetParam().file});
+  const run_result r = run({"check", GetParam().file()});
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_EQ(failed_checks(r.out), GetParam().failed) << r.out;
 }
@@ -460,14 +493,159 @@ std::string truncated_module() {
 INSTANTIATE_TEST_SUITE_P(
     Files, CheckFails,
     ::testing::Values(
-        failing_check_case{"NoSymbolicBinding", UNBOUND_MODULE_PATH, {"symbolic binding"}},
+        failing_check_case{"NoSymbolicBinding", [] { return std::string(UNBOUND_MODULE_PATH); }, {"symbolic binding"}},
         failing_check_case{"NoEntryLazyExecutableStack",
-                           LOOSE_MODULE_PATH,
+                           [] { return std::string(LOOSE_MODULE_PATH); },
                            {"ELF entry address is mcn_main", "full RELRO", "stack not executable"}},
-        failing_check_case{"TextFile", write_file("text.so", "not a module\n").string(),
+        failing_check_case{"TextFile", [] { return write_file("text.so", "not a module\n").string(); },
                            {"ELF64 x86-64 shared object"}},
-        failing_check_case{"TruncatedModule", truncated_module(), {"ELF64 x86-64 shared object"}}),
-    [](const auto& test) { return std::string(test.param.label); });
+        failing_check_case{"TruncatedModule", truncated_module, {"ELF64 x86-64 shared object"}}));
+
+// ---- interactive input ---------------------------------------------------------
+
+// A child fmthost whose standard input and output are pipes, to talk to
+// it a line at a time as a terminal or `tail -f` does.
+class piped_fmthost {
+ public:
+  explicit piped_fmthost(const std::vector<std::string>& args) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return;
+    std::vector<std::string> argv_texts = {FMTHOST_PATH};
+    argv_texts.insert(argv_texts.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_texts) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+    if (posix_spawn(&pid_, FMTHOST_PATH, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    to_child_ = in[1];
+    from_child_ = out[0];
+  }
+  ~piped_fmthost() {
+    close_input();
+    if (from_child_ >= 0) close(from_child_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+
+  bool started() const { return pid_ > 0; }
+  void send(const std::string& text) { ASSERT_EQ(write(to_child_, text.data(), text.size()), ssize_t(text.size())); }
+  void close_input() {
+    if (to_child_ >= 0) close(to_child_);
+    to_child_ = -1;
+  }
+
+  // What the child writes until n bytes have come, or "" after a long
+  // wait: only a child that never writes makes this test slow.
+  std::string receive(size_t n) {
+    std::string got;
+    while (got.size() < n) {
+      pollfd p{from_child_, POLLIN, 0};
+      if (poll(&p, 1, 20000) != 1) return "";
+      char block[256];
+      const ssize_t k = read(from_child_, block, sizeof block);
+      if (k <= 0) return got;
+      got.append(block, static_cast<size_t>(k));
+    }
+    return got;
+  }
+
+  int wait_status() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int to_child_ = -1;
+  int from_child_ = -1;
+};
+
+TEST(InteractiveInput, EachFieldComesBeforeTheNextLineIsRead) {
+  piped_fmthost tool({"format", "DTDATE"});
+  ASSERT_TRUE(tool.started());
+  tool.send("2026-03-09\n");
+  EXPECT_EQ(tool.receive(8), "09Mar26\n");
+  tool.send("2026-02-04\nnonsense\n");
+  EXPECT_EQ(tool.receive(16), "04Feb26\n???????\n");
+  tool.send("0");  // a last line without its newline waits for the end
+  tool.close_input();
+  EXPECT_EQ(tool.receive(8), "01Jan60\n");
+  EXPECT_EQ(tool.wait_status(), 1);
+}
+
+// ---- exit statuses ------------------------------------------------------------
+
+struct exit_case {
+  const char* label;
+  std::vector<std::string> args;
+  io_paths io;
+  int status;
+  std::string message;  // part of standard error
+};
+void PrintTo(const exit_case& c, std::ostream* os) { *os << c.label; }
+
+class ExitStatus : public ::testing::TestWithParam<exit_case> {};
+
+TEST_P(ExitStatus, FollowsTheTable) {
+  const run_result r = run(GetParam().args, "", "", GetParam().io);
+  EXPECT_EQ(r.status, GetParam().status) << r.err;
+  EXPECT_TRUE(contains(r.err, GetParam().message)) << r.err;
+  EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+}
+
+const io_paths kFullDisk{"", "/dev/full"};
+const io_paths kDirectoryAsInput{"/", ""};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExitStatus,
+    ::testing::Values(
+        exit_case{"HelpToAFullDisk", {"--help"}, kFullDisk, 2, "fmthost: cannot write the output: No space left on device"},
+        exit_case{"CommandHelpToAFullDisk", {"format", "--help"}, kFullDisk, 2, "cannot write the output: No space"},
+        exit_case{"VersionToAFullDisk", {"--version"}, kFullDisk, 2, "cannot write the output: No space"},
+        exit_case{"FormatToAFullDisk", {"format", "DTDATE", "0"}, kFullDisk, 2, "cannot write the output: No space"},
+        exit_case{"WidthsToAFullDisk", {"widths", "DTDATE", "0"}, kFullDisk, 2, "cannot write the output: No space"},
+        exit_case{"InfoToAFullDisk", {"info", "kelvamit"}, kFullDisk, 2, "cannot write the output: No space"},
+        exit_case{"UnreadableInput", {"format", "DTDATE"}, kDirectoryAsInput, 2,
+                  "fmthost: cannot read standard input: Is a directory"},
+        exit_case{"InfoOfAMissingFile", {"info", "/nonexistent/missing.so"}, {}, 2, "/nonexistent/missing.so"}));
+
+TEST(ExitStatus, HelpAndReadmeShowTheSameTable) {
+  const run_result help = run({"--help"});
+  ASSERT_EQ(help.status, 0);
+  const std::vector<std::string> expected = {
+      "  0  all went well",
+      "  1  some values or checks failed; all the others were still written",
+      "  2  the command could not run: a usage error, an unknown format or name",
+  };
+  for (const std::string& row : expected) EXPECT_TRUE(contains(help.out, row)) << row << "\n" << help.out;
+  // The README's table says the same, row for row, words for words.
+  auto words = [](const std::string& text) {
+    std::istringstream in(text);
+    std::string out, word;
+    while (in >> word) out += (out.empty() ? "" : " ") + word;
+    return out;
+  };
+  const std::string table = help.out.substr(help.out.find("Exit status:\n") + 13);
+  const std::string readme = slurp(fs::path(KELV_SOURCE_DIR) / "README.md");
+  std::string readme_table;
+  for (const std::string& line : lines_of(readme)) {
+    if (line.rfind("| ", 0) == 0 && line.size() > 5 && line[2] >= '0' && line[2] <= '2' && line[3] == ' ') {
+      readme_table += " " + line.substr(2, 1) + " " + line.substr(line.find('|', 3) + 1);
+    }
+  }
+  for (char& c : readme_table) {
+    if (c == '|') c = ' ';
+  }
+  EXPECT_EQ(words(readme_table), words(table));
+}
 
 // ---- help and version --------------------------------------------------------------
 
