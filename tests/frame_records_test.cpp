@@ -67,6 +67,8 @@ bool is_maintenance_tag(const char* t) {
   return true;
 }
 
+void PrintTo(const module_case& c, std::ostream* os) { *os << c.entry; }
+
 class FrameRecords : public ::testing::TestWithParam<module_case> {};
 
 TEST_P(FrameRecords, ImageInformationIsByteExact) {
@@ -159,7 +161,6 @@ TEST(FrameRecords, TwoModulesShareTextsButNotDescriptors) {
   EXPECT_NE(word(da, 64), word(db, 64)) << "each module holds its own value";
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModules, FrameRecords, ::testing::ValuesIn(kModules),
-                         [](const auto& p) { return std::string(p.param.entry); });
+INSTANTIATE_TEST_SUITE_P(BothModules, FrameRecords, ::testing::ValuesIn(kModules));
 
 }  // namespace

@@ -38,6 +38,8 @@ std::string alias_of(const stub_case& c) {
   return "_" + std::string(c.name) + "_" + std::to_string(c.vector) + "_" + std::to_string(c.routine);
 }
 
+void PrintTo(const stub_case& c, std::ostream* os) { *os << c.name; }
+
 class HostStubs : public ::testing::TestWithParam<stub_case> {
  protected:
   void TearDown() override { world().host.restore_routines(); }
@@ -88,7 +90,6 @@ TEST_P(HostStubs, ReachTheirRoutineWithEverythingIntact) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryStub, HostStubs, ::testing::ValuesIn(kStubs),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryStub, HostStubs, ::testing::ValuesIn(kStubs));
 
 }  // namespace

@@ -554,8 +554,7 @@ TEST_P(LoaderErrors, NameTheFileAndTheReason) {
   EXPECT_NE(r.error.find(GetParam().reason), std::string::npos) << r.error;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFault, LoaderErrors, ::testing::ValuesIn(kLoaderErrors),
-                         [](const auto& p) { return std::string(p.param.variant); });
+INSTANTIATE_TEST_SUITE_P(EveryFault, LoaderErrors, ::testing::ValuesIn(kLoaderErrors));
 
 TEST(Loader, FilesThatAreNoSharedLibrary) {
   host::reference_host h;

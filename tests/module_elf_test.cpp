@@ -113,7 +113,6 @@ TEST_P(ModuleFile, NeedsOnlyLibcAndLibm) {
   EXPECT_NE(std::find(image->needed().begin(), image->needed().end(), "libc.so.6"), image->needed().end());
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModules, ModuleFile, ::testing::ValuesIn(kCases),
-                         [](const auto& p) { return std::string(p.param.file).substr(0, 8); });
+INSTANTIATE_TEST_SUITE_P(BothModules, ModuleFile, ::testing::ValuesIn(kCases));
 
 }  // namespace

@@ -46,6 +46,8 @@ bool alnum(unsigned char c) { return std::isalnum(c) != 0; }
 bool lower(unsigned char c) { return c >= 'a' && c <= 'z'; }
 bool tree_char(unsigned char c) { return (c >= 'a' && c <= 'z') || std::isdigit(c) || c == '-' || c == '/' || c == ':'; }
 
+void PrintTo(const version_case& c, std::ostream* os) { *os << c.file; }
+
 class VersionRecord : public ::testing::TestWithParam<version_case> {};
 
 TEST_P(VersionRecord, CopiesExactly208BytesToAnyAlignment) {
@@ -162,7 +164,6 @@ TEST(VersionRecords, AnswerBeforeMcnMain) {
   fs::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModules, VersionRecord, ::testing::ValuesIn(kCases),
-                         [](const auto& p) { return std::string(p.param.file).substr(0, 8); });
+INSTANTIATE_TEST_SUITE_P(BothModules, VersionRecord, ::testing::ValuesIn(kCases));
 
 }  // namespace
