@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# The root ./fmthost script, run on a small stand-in tree of its own (a
+# CMake project whose `fmthost` prints its version and arguments), so
+# that the real build tree is never touched: it builds when there is no
+# build and when a source changed, says so in one line, builds nothing
+# for other changes, works through a symlink, and runs started together
+# build once. Usage: fmthost_script_test.sh PATH_OF_THE_SCRIPT
+set -euo pipefail
+script="$1"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# expect_eq WHAT ACTUAL EXPECTED
+expect_eq() {
+  [[ "$2" == "$3" ]] || fail "$1: got [$2], expected [$3]"
+}
+
+# make_tree DIR ALWAYS_RUN: the stand-in tree; with ALWAYS_RUN=1 it has a
+# custom target that runs on every build, as a build that stamps values
+# at build time has.
+make_tree() {
+  local dir="$1" always_run="$2"
+  mkdir -p "$dir"
+  cp "$script" "$dir/fmthost"
+  cat >"$dir/CMakePresets.json" <<'EOF'
+{
+  "version": 6,
+  "configurePresets": [{"name": "default", "generator": "Ninja", "binaryDir": "${sourceDir}/build/default"}],
+  "buildPresets": [{"name": "default", "configurePreset": "default"}]
+}
+EOF
+  cat >"$dir/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.25)
+project(stand_in C)
+add_executable(fmthost main.c)
+set_target_properties(fmthost PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
+if(ALWAYS_RUN)
+  add_custom_target(stamp COMMAND "${CMAKE_COMMAND}" -E echo stamped)
+  add_dependencies(fmthost stamp)
+endif()
+EOF
+  [[ "$always_run" == 1 ]] && sed -i '1a set(ALWAYS_RUN ON)' "$dir/CMakeLists.txt"
+  cat >"$dir/main.c" <<'EOF'
+#include <stdio.h>
+#include "version.h"
+int main(int argc, char** argv) {
+  printf("stand-in %s", VERSION);
+  for (int i = 1; i < argc; ++i) printf(" %s", argv[i]);
+  printf("\n");
+  return 0;
+}
+EOF
+  echo '#define VERSION "1"' >"$dir/version.h"
+  echo "notes" >"$dir/notes.txt"
+}
+
+# run_script DIR ARGS...: sets out, err and status.
+run_script() {
+  local dir="$1"
+  shift
+  set +e
+  out="$("$dir/fmthost" "$@" 2>"$scratch/err")"
+  status=$?
+  set -e
+  err="$(cat "$scratch/err")"
+}
+
+for always_run in 0 1; do
+  tree="$scratch/tree$always_run"
+  make_tree "$tree" "$always_run"
+  case="(custom target on every build: $always_run)"
+
+  run_script "$tree" a b
+  expect_eq "first run $case: output" "$out" "stand-in 1 a b"
+  expect_eq "first run $case: status" "$status" 0
+  expect_eq "first run $case: message" "$err" "fmthost: building build/default first: there is no build yet"
+
+  built_at="$(stat -c %Y.%N "$tree/build/default/bin/fmthost")"
+  run_script "$tree" c
+  expect_eq "second run $case: output" "$out" "stand-in 1 c"
+  expect_eq "second run $case: nothing built" "$err" ""
+
+  touch "$tree/notes.txt"
+  run_script "$tree" d
+  expect_eq "after a change to a file not built from $case" "$err" ""
+  expect_eq "tool untouched $case" "$(stat -c %Y.%N "$tree/build/default/bin/fmthost")" "$built_at"
+
+  sleep 1  # a new modification time on every file system
+  echo '#define VERSION "2"' >"$tree/version.h"
+  run_script "$tree" e
+  expect_eq "after a header change $case: output" "$out" "stand-in 2 e"
+  expect_eq "after a header change $case: message" "$err" "fmthost: building build/default first: version.h changed"
+
+  # Through a symlink, from another directory.
+  mkdir -p "$scratch/elsewhere$always_run"
+  ln -s "$tree/fmthost" "$scratch/elsewhere$always_run/fh"
+  set +e
+  out="$(cd / && "$scratch/elsewhere$always_run/fh" f 2>"$scratch/err")"
+  status=$?
+  set -e
+  expect_eq "through a symlink $case: output" "$out" "stand-in 2 f"
+  expect_eq "through a symlink $case: status" "$status" 0
+  expect_eq "through a symlink $case: message" "$(cat "$scratch/err")" ""
+
+  # Eight runs at once after a change: one builds, all run the new tool.
+  sleep 1
+  echo '#define VERSION "3"' >"$tree/version.h"
+  pids=()
+  for i in 1 2 3 4 5 6 7 8; do
+    "$tree/fmthost" "run$i" >"$scratch/out$i" 2>"$scratch/err$i" &
+    pids+=($!)
+  done
+  for i in 1 2 3 4 5 6 7 8; do
+    wait "${pids[$((i - 1))]}" || fail "run $i at once $case: status $?"
+    expect_eq "run $i at once $case: output" "$(cat "$scratch/out$i")" "stand-in 3 run$i"
+  done
+  builds="$(cat "$scratch"/err[1-8] | grep -c '^fmthost: building ' || true)"
+  expect_eq "runs at once $case: builds" "$builds" 1
+  expect_eq "runs at once $case: other messages" "$(cat "$scratch"/err[1-8] | grep -vc '^fmthost: building ' || true)" 0
+
+  # A source that does not compile: the build's output and status 2.
+  sleep 1
+  echo 'this is not C' >>"$tree/main.c"
+  run_script "$tree" g
+  expect_eq "broken source $case: status" "$status" 2
+  [[ "$err" == *"fmthost: building build/default first: main.c changed"*"fmthost: the build failed (output above)" ]] ||
+    fail "broken source $case: message [$err]"
+done
+
+if ((failures)); then
+  echo "$failures failures" >&2
+  exit 1
+fi
+echo "all passed"
