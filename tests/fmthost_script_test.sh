@@ -11,6 +11,15 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 failures=0
 
+# A change must give a newer modification time than the last build's; on a
+# file system with whole-second times that takes a second's wait.
+touch "$scratch/probe"
+if [[ "$(stat -c %y "$scratch/probe")" == *.000000000* ]]; then
+  next_mtime() { sleep 1; }
+else
+  next_mtime() { :; }
+fi
+
 fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
@@ -91,7 +100,7 @@ for always_run in 0 1; do
   expect_eq "after a change to a file not built from $case" "$err" ""
   expect_eq "tool untouched $case" "$(stat -c %Y.%N "$tree/build/default/bin/fmthost")" "$built_at"
 
-  sleep 1  # a new modification time on every file system
+  next_mtime
   echo '#define VERSION "2"' >"$tree/version.h"
   run_script "$tree" e
   expect_eq "after a header change $case: output" "$out" "stand-in 2 e"
@@ -109,7 +118,7 @@ for always_run in 0 1; do
   expect_eq "through a symlink $case: message" "$(cat "$scratch/err")" ""
 
   # Eight runs at once after a change: one builds, all run the new tool.
-  sleep 1
+  next_mtime
   echo '#define VERSION "3"' >"$tree/version.h"
   pids=()
   for i in 1 2 3 4 5 6 7 8; do
@@ -125,7 +134,7 @@ for always_run in 0 1; do
   expect_eq "runs at once $case: other messages" "$(cat "$scratch"/err[1-8] | grep -vc '^fmthost: building ' || true)" 0
 
   # A source that does not compile: the build's output and status 2.
-  sleep 1
+  next_mtime
   echo 'this is not C' >>"$tree/main.c"
   run_script "$tree" g
   expect_eq "broken source $case: status" "$status" 2
