@@ -615,7 +615,10 @@ INSTANTIATE_TEST_SUITE_P(
         exit_case{"InfoToAFullDisk", {"info", "kelvamit"}, kFullDisk, 2, "cannot write the output: No space"},
         exit_case{"UnreadableInput", {"format", "DTDATE"}, kDirectoryAsInput, 2,
                   "fmthost: cannot read standard input: Is a directory"},
-        exit_case{"InfoOfAMissingFile", {"info", "/nonexistent/missing.so"}, {}, 2, "/nonexistent/missing.so"}));
+        exit_case{"InfoOfAMissingFile", {"info", "/nonexistent/missing.so"}, {}, 2, "/nonexistent/missing.so"},
+        // No exception or abort: whatever goes wrong ends in one message.
+        exit_case{"InfoOfADirectory", {"info", "/"}, {}, 2, "fmthost: "},
+        exit_case{"FormatWithADirectoryAsModule", {"--module", "/", "format", "DTDATE", "0"}, {}, 2, "fmthost: "}));
 
 TEST(ExitStatus, HelpAndReadmeShowTheSameTable) {
   const run_result help = run({"--help"});
