@@ -65,6 +65,7 @@ fs::path write_file(const std::string& name, const std::string& bytes) {
 struct io_paths {
   std::string input_path;   // in place of the input text
   std::string output_path;  // in place of a scratch file; out is then not read
+  bool output_closed = false;  // no standard output at all
 };
 
 // Runs fmthost with args, input on standard input, and the environment
@@ -96,7 +97,11 @@ run_result run(const std::vector<std::string>& args, const std::string& input = 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (io.output_closed) {
+    posix_spawn_file_actions_addclose(&actions, 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid;
   const int spawned = posix_spawn(&pid, FMTHOST_PATH, &actions, nullptr, argv.data(), envp.data());
@@ -105,7 +110,7 @@ run_result run(const std::vector<std::string>& args, const std::string& input = 
   int wait_status = 0;
   waitpid(pid, &wait_status, 0);
   const int status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-  return {status, io.output_path.empty() ? slurp(out) : "", slurp(err)};
+  return {status, io.output_path.empty() && !io.output_closed ? slurp(out) : "", slurp(err)};
 }
 
 std::string module_file(const char* name) { return host::build_module_dir() + "/" + name; }
@@ -603,6 +608,7 @@ TEST_P(ExitStatus, FollowsTheTable) {
 
 const io_paths kFullDisk{"", "/dev/full"};
 const io_paths kDirectoryAsInput{"/", ""};
+const io_paths kNoOutput{"", "", true};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExitStatus,
@@ -613,6 +619,9 @@ INSTANTIATE_TEST_SUITE_P(
         exit_case{"FormatToAFullDisk", {"format", "DTDATE", "0"}, kFullDisk, 2, "cannot write the output: No space"},
         exit_case{"WidthsToAFullDisk", {"widths", "DTDATE", "0"}, kFullDisk, 2, "cannot write the output: No space"},
         exit_case{"InfoToAFullDisk", {"info", "kelvamit"}, kFullDisk, 2, "cannot write the output: No space"},
+        exit_case{"HelpToAClosedOutput", {"--help"}, kNoOutput, 2, "cannot write the output: Bad file descriptor"},
+        exit_case{"FormatToAClosedOutput", {"format", "DTDATE", "0"}, kNoOutput, 2,
+                  "cannot write the output: Bad file descriptor"},
         exit_case{"UnreadableInput", {"format", "DTDATE"}, kDirectoryAsInput, 2,
                   "fmthost: cannot read standard input: Is a directory"},
         exit_case{"InfoOfAMissingFile", {"info", "/nonexistent/missing.so"}, {}, 2, "/nonexistent/missing.so"},

@@ -1,5 +1,7 @@
 // fmthost: formats values with the modules' formats through the reference
 // host, and inspects and checks module files.
+#include <stdio_ext.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -160,13 +162,16 @@ int run(int argc, char** argv) {
 }
 
 // Standard output is checked once at the end, as a whole: a text that could
-// not be written, wholly or in part, fails the command.
+// not be written, wholly or in part, fails the command. A closed standard
+// output that nothing was written to through stdio is no error (format
+// writes its fields itself and reports its own write errors).
 int with_output_written(int status) {
   const bool earlier_error = std::ferror(stdout) != 0;
+  const bool pending = __fpending(stdout) != 0;
   errno = 0;
   const bool close_failed = std::fclose(stdout) != 0;
-  if (!earlier_error && !close_failed) return status;
   const int error = errno;
+  if (!earlier_error && (!close_failed || (error == EBADF && !pending))) return status;
   fmthost::report(std::string("cannot write the output") + (error ? ": " + std::string(std::strerror(error)) : ""));
   return status == fmthost::kExitOk || status == fmthost::kExitFailed ? fmthost::kExitUsage : status;
 }
