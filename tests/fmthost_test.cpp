@@ -326,7 +326,8 @@ INSTANTIATE_TEST_SUITE_P(
         refusal_case{{"format", "--bogus", "DTDATE"}, "unknown option \"--bogus\""},
         refusal_case{{"frobnicate"}, "unknown command \"frobnicate\""},
         refusal_case{{"widths", "DTDATE", "2026-02-30"}, "day 30 is not in 1..28"},
-        refusal_case{{"info", "-w", "5", "kelvanor"}, "info takes no width"}));
+        refusal_case{{"info", "-w", "5", "kelvanor"}, "info takes no width"},
+        refusal_case{{"widths", "--drop-bad-lines", "DTDATE", "0"}, "widths takes no --drop-bad-lines"}));
 
 TEST(Modules, AFileThatIsNotAModuleSaysWhy) {
   const fs::path text = write_file("notes.so", "just some text\n");

@@ -26,6 +26,6 @@ int open_format(const command_line& cl, const std::string& format_name, module_s
 
 // Rejects the options that a command does not take; kExitOk when none.
 int reject_options(const command_line& cl, std::string_view command, bool width, bool blanks,
-                   bool modules_and_names);
+                   bool modules_and_names, bool drop_bad_lines = false);
 
 }  // namespace fmthost

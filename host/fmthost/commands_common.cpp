@@ -7,9 +7,10 @@ namespace fmthost {
 void report(const std::string& message) { std::fprintf(stderr, "fmthost: %s\n", message.c_str()); }
 
 int reject_options(const command_line& cl, std::string_view command, bool width, bool blanks,
-                   bool modules_and_names) {
+                   bool modules_and_names, bool drop_bad_lines) {
   const std::string c(command);
   if (!width && cl.width) return report(c + " takes no width (-w)"), kExitUsage;
+  if (!drop_bad_lines && cl.drop_bad_lines) return report(c + " takes no --drop-bad-lines"), kExitUsage;
   if (!blanks && cl.show_blanks) return report(c + " takes no --show-blanks"), kExitUsage;
   if (!modules_and_names && !cl.modules.empty()) {
     return report(c + " takes the module file as its argument, not --module"), kExitUsage;

@@ -115,7 +115,7 @@ class value_stream {
 }  // namespace
 
 int run_format(const command_line& cl) {
-  if (int rc = reject_options(cl, "format", true, false, true); rc != kExitOk) return rc;
+  if (int rc = reject_options(cl, "format", true, false, true, true); rc != kExitOk) return rc;
   if (cl.arguments.empty()) return report("format needs a FORMAT (try: fmthost format --help)"), kExitUsage;
 
   module_set set;
