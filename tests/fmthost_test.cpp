@@ -181,6 +181,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A sign in front of seconds; Unix seconds are 315619200 fewer.
         format_case{{"DTDATE", "+86400", "+0", "-0", "315619200", "+1.5e5", "-.5"},
                     "02Jan60\n01Jan60\n01Jan60\n01Jan70\n02Jan60\n31Dec59\n"},
+        // Whole seconds read as the same number written with an exponent.
+        format_case{{"DTDATE", "-11928470401", "-1.1928470401e10", "569318630399", "5.69318630399e11",
+                     "569318630400", "5.693186304e11", "999999999999999", "1000000000000000"},
+                    "*******\n*******\n31Dec00\n31Dec00\n*******\n*******\n*******\n*******\n"},
         // A width with a sign; the missing value is the host's text.
         format_case{{"-w", "+5", "DTDATE", "2026-03-09", "."}, "09Mar\n    .\n"},
         format_case{{"DTWKDATX", "."}, "                            .\n"}));
@@ -257,6 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
                       bad_line_case{"+Infinity", "not a finite number of seconds"},
                       bad_line_case{"NaN", "not a finite number of seconds"},
                       bad_line_case{"-nan", "not a finite number of seconds"},
+                      bad_line_case{"-", "not a number of seconds"},
+                      bad_line_case{"+", "not a number of seconds"},
                       bad_line_case{"", "empty value"}));
 
 TEST(BadInput, ArgumentValuesAreNamedByPositionAndKeepTheirLine) {
