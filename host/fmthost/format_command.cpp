@@ -1,5 +1,6 @@
 // fmthost format [-w WIDTH] FORMAT [VALUE...]: one field a line, for the
 // values given or, without any, for each line of standard input.
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,13 @@ namespace {
 
 constexpr size_t kInputBuffer = 1 << 16;  // also the longest line read as a value
 constexpr char kPlaceholder = '?';        // a bad value's line: WIDTH of these
+
+// True when a read of fd would wait: nothing to read yet and no end of
+// input either. A regular file never waits.
+bool read_would_wait(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 0;
+}
 
 std::string_view trimmed(std::string_view text) {
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
@@ -55,9 +63,10 @@ class value_stream {
 
   // Each line of standard input, in blocks; a line longer than the buffer
   // is reported as one bad line, not split. What is formatted is written
-  // out before every read, so that a reader at a terminal or a pipe sees
-  // each field as soon as its line has come. False when standard input
-  // cannot be read.
+  // out whenever the next read would wait, so that a reader at a terminal
+  // or a pipe sees each field as soon as its line has come, while input
+  // that is there already (a file) is answered in full buffers only.
+  // False when standard input cannot be read.
   bool stream_stdin() {
     std::vector<char> buffer(kInputBuffer);
     size_t have = 0;
@@ -73,7 +82,9 @@ class value_stream {
       }
     };
     for (;;) {
-      if (!out_.flush()) return true;  // the reader is gone; the caller reports it
+      if (!out_.empty() && read_would_wait(STDIN_FILENO) && !out_.flush()) {
+        return true;  // the reader is gone; the caller reports it
+      }
       const ssize_t n = ::read(STDIN_FILENO, buffer.data() + have, buffer.size() - have);
       if (n < 0) {
         if (errno == EINTR) continue;

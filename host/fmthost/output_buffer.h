@@ -24,6 +24,7 @@ class output_buffer {
   // Writes what is buffered; false once any write failed.
   bool flush();
   bool failed() const { return failed_; }
+  bool empty() const { return used_ == 0; }  // nothing waits to be written
   int error() const { return error_; }  // errno of the failed write
 
  private:
