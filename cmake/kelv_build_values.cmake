@@ -59,7 +59,8 @@ kelv_require_form(KELV_BUILD_HOST "${KELV_BUILD_HOST}" "[a-z][a-z][a-z][a-z][a-z
 
 # The one reading of the build moment, as seconds since the epoch.
 get_filename_component(kelv_source_root "${CMAKE_CURRENT_LIST_DIR}/.." REALPATH)
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
+# An empty SOURCE_DATE_EPOCH counts as unset.
+if(NOT "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
   set(kelv_build_time "$ENV{SOURCE_DATE_EPOCH}")
   kelv_require_form(SOURCE_DATE_EPOCH "${kelv_build_time}" "[0-9]+" "seconds since the Unix epoch, in digits only")
   string(LENGTH "${kelv_build_time}" kelv_epoch_digits)
@@ -107,15 +108,12 @@ else()
 endif()
 
 # A moment past year 9999 makes longer texts than the records hold.
-foreach(kelv_text_length IN ITEMS "kelv_build_date_text;28" "kelv_image_build_date;11")
-  list(GET kelv_text_length 0 kelv_text)
-  list(GET kelv_text_length 1 kelv_length)
-  string(LENGTH "${${kelv_text}}" kelv_actual)
-  if(NOT kelv_actual EQUAL kelv_length)
-    message(FATAL_ERROR "the build moment ${kelv_build_time} (from ${kelv_build_moment_source}) "
-      "gives \"${${kelv_text}}\": expected a moment before the year 10000")
-  endif()
-endforeach()
+string(LENGTH "${kelv_build_date_text}" kelv_date_text_length)
+string(LENGTH "${kelv_image_build_date}" kelv_image_date_length)
+if(NOT kelv_date_text_length EQUAL 28 OR NOT kelv_image_date_length EQUAL 11)
+  message(FATAL_ERROR "the build moment ${kelv_build_time} (from ${kelv_build_moment_source}) "
+    "gives \"${kelv_build_date_text}\": expected a moment before the year 10000")
+endif()
 message(STATUS "Build moment: ${kelv_build_date_text} (from ${kelv_build_moment_source})")
 
 set(KELV_BUILD_VALUES_DIR "${CMAKE_BINARY_DIR}/generated")
