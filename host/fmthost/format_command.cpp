@@ -18,11 +18,11 @@ namespace {
 constexpr size_t kInputBuffer = 1 << 16;  // also the longest line read as a value
 constexpr char kPlaceholder = '?';        // a bad value's line: WIDTH of these
 
-// True when a read of fd would wait: nothing to read yet and no end of
-// input either. A regular file never waits.
+// True when a read of fd would wait (nothing to read yet and no end of
+// input either), or when that cannot be told. A regular file never waits.
 bool read_would_wait(int fd) {
   pollfd p{fd, POLLIN, 0};
-  return ::poll(&p, 1, 0) == 0;
+  return ::poll(&p, 1, 0) <= 0;
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -38,8 +38,12 @@ std::string_view trimmed(std::string_view text) {
 class value_stream {
  public:
   value_stream(const host::format_entry& format, int32_t width, bool drop_bad, output_buffer& out)
-      : format_(format), width_(width), formatter_(format, width), placeholder_(static_cast<size_t>(width), kPlaceholder),
-        drop_bad_(drop_bad), out_(out) {}
+      : format_(format),
+        width_(width),
+        formatter_(format, width),
+        placeholder_(static_cast<size_t>(width), kPlaceholder),
+        drop_bad_(drop_bad),
+        out_(out) {}
 
   // Formats one value text; kind and number say which value it was ("line 3").
   void one(std::string_view text, const char* kind, uint64_t number) {
