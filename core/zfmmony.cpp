@@ -4,6 +4,7 @@
 #include "core/field_fill.h"
 #include "core/field_text.h"
 #include "core/format_check.h"
+#include "core/month_entry.h"
 #include "frame/host_services.h"
 
 namespace {
@@ -13,13 +14,6 @@ constexpr int32_t kShortYearWidth = 5;  // MMMyy; width 6 is a blank and MMMyy
 constexpr int32_t kBlankWidth = 6;
 constexpr int32_t kAbbreviationLength = 3;
 constexpr int64_t kShortYearModulus = 100;
-
-// The entry of month m is NAME_MONTH_BASE + m; the host's month cell maps
-// to 90 + trunc(m + 11), so every cell value in [1, 13) names months 1..12.
-constexpr double kMonthOffset = 11.0;
-constexpr int32_t kMonthEntryBase = NAME_MONTH_BASE - static_cast<int32_t>(kMonthOffset);
-constexpr double kFirstMonth = 1.0;
-constexpr double kMonthLimit = 13.0;
 
 // Years that truncate to a 64-bit integer: [-2^63, 2^63).
 constexpr double kYearLow = -9223372036854775808.0;
@@ -61,10 +55,7 @@ int32_t zfmmony(fmtctx* ctx) {
   // year no integer holds, or offers no table or no name, gets stars: no
   // entry outside the months is ever taken.
   const uint8_t* name = nullptr;
-  if (converted == 1 && table != nullptr && month_cell >= kFirstMonth && month_cell < kMonthLimit &&
-      year_cell >= kYearLow && year_cell < kYearLimit) {
-    name = table[kMonthEntryBase + static_cast<int32_t>(month_cell + kMonthOffset)];
-  }
+  if (converted == 1 && year_cell >= kYearLow && year_cell < kYearLimit) name = core::month_entry(table, month_cell);
   if (name == nullptr) {
     core::fill_stars(out, w);
     return RC_OUT_OF_RANGE;
