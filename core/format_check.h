@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/field_fill.h"
 #include "core/fmtctx.h"
 
 namespace core {
@@ -25,6 +26,16 @@ inline int32_t check_width_and_decimals(const fmtctx* ctx, format_limits limits)
   if (ctx->decimals < 0) return RC_DEC_LOW;
   if (ctx->decimals > limits.max_decimals) return RC_DEC_HIGH;
   return RC_OK;
+}
+
+// With FMT_VALIDATE clear a width outside the limits reaches a layout
+// unchecked and cannot hold it: the field gets width stars (none for a
+// width of 0 or less) and the status of the width test that was skipped.
+// RC_OK, with nothing written, for a width within the limits.
+inline int32_t stars_for_unchecked_width(char* out, int32_t width, format_limits limits) {
+  if (width >= limits.min_width && width <= limits.max_width) return RC_OK;
+  fill_stars(out, width);
+  return width < limits.min_width ? RC_WIDTH_LOW : RC_WIDTH_HIGH;
 }
 
 }  // namespace core

@@ -41,16 +41,8 @@ int32_t zfmdate(fmtctx* ctx) {
     default: break;
   }
 
-  // Unchecked widths outside 5..11 cannot hold the layout (a wider one
-  // would take more than the scratch buffer holds): stars.
-  if (w < kLimits.min_width) {
-    core::fill_stars(out, w);
-    return RC_WIDTH_LOW;
-  }
-  if (w > kLimits.max_width) {
-    core::fill_stars(out, w);
-    return RC_WIDTH_HIGH;
-  }
+  // A wider width would take more than the scratch buffer holds.
+  if (const int32_t unchecked = core::stars_for_unchecked_width(out, w, kLimits); unchecked != RC_OK) return unchecked;
 
   const double day_of_month = zday(value);
 

@@ -38,15 +38,7 @@ int32_t zfmmony(fmtctx* ctx) {
   char* out = ctx->out;
   ctx->outlen = w;
 
-  // Unchecked widths outside 5..7 cannot hold the layout: stars.
-  if (w < kLimits.min_width) {
-    core::fill_stars(out, w);
-    return RC_WIDTH_LOW;
-  }
-  if (w > kLimits.max_width) {
-    core::fill_stars(out, w);
-    return RC_WIDTH_HIGH;
-  }
+  if (const int32_t unchecked = core::stars_for_unchecked_width(out, w, kLimits); unchecked != RC_OK) return unchecked;
 
   double year_cell = 0.0, month_cell = 0.0, day_cell = 0.0;
   const int32_t converted = core::calendar_date(&year_cell, &month_cell, &day_cell, *ctx->value);

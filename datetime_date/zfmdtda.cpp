@@ -7,18 +7,12 @@
 #include "core/format_check.h"
 #include "frame/host_services.h"
 
-namespace {
-
-constexpr core::format_limits kLimits = {5, 9, 0};
-
-}  // namespace
-
 // The day number reaches zfmdate through the caller's own double, which
 // holds it while zfmdate runs and gets its exact bits back before the
 // return. One value (and one record) must therefore not serve two calls at
 // the same time, and nobody else may read the value while a call runs.
 int32_t zfmdtda(fmtctx* ctx) {
-  const int32_t rc = core::check_width_and_decimals(ctx, kLimits);
+  const int32_t rc = core::check_width_and_decimals(ctx, datetime_date::DTDATE_LIMITS);
   if (rc != RC_OK) return rc;
 
   uint64_t saved_bits;
