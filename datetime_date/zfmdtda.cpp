@@ -4,11 +4,18 @@
 #include <cmath>
 
 #include "core/date_layouts.h"
+#include "core/day_month_year.h"
 #include "core/format_check.h"
 #include "frame/host_services.h"
 
-// The day number reaches zfmdate through the caller's own double, which
-// holds it while zfmdate runs and gets its exact bits back before the
+// DTDATE's limits lie within zfmdate's, so a record that passes this check
+// would pass zfmdate's too: the layout runs inline without it.
+static_assert(datetime_date::DTDATE_LIMITS.min_width >= core::DAY_MONTH_YEAR_LIMITS.min_width &&
+              datetime_date::DTDATE_LIMITS.max_width <= core::DAY_MONTH_YEAR_LIMITS.max_width &&
+              datetime_date::DTDATE_LIMITS.max_decimals <= core::DAY_MONTH_YEAR_LIMITS.max_decimals);
+
+// The day number reaches the layout through the caller's own double, which
+// holds it while the layout runs and gets its exact bits back before the
 // return. One value (and one record) must therefore not serve two calls at
 // the same time, and nobody else may read the value while a call runs.
 int32_t zfmdtda(fmtctx* ctx) {
@@ -25,7 +32,7 @@ int32_t zfmdtda(fmtctx* ctx) {
 
   // Flooring, not truncation: the second before day 0 lies on day -1.
   *ctx->value = std::floor(x / SECONDS_PER_DAY);
-  const int32_t status = zfmdate(ctx);
+  const int32_t status = core::lay_out_day_month_year(ctx);
   __builtin_memcpy(ctx->value, &saved_bits, sizeof saved_bits);
   return status;
 }
