@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/date_layouts.h"
+#include "core/digit_pairs.h"
 #include "core/field_fill.h"
 #include "core/fmtctx.h"
 #include "core/format_check.h"
@@ -69,9 +70,7 @@ inline int32_t lay_out_day_month_year(fmtctx* ctx) {
     *p++ = FIELD_BLANK;
     --form;
   }
-  const auto day = static_cast<int32_t>(day_of_month);  // 1..31
-  p[0] = static_cast<char>('0' + day / 10);
-  p[1] = static_cast<char>('0' + day % 10);
+  write_digit_pair(p, static_cast<uint32_t>(day_of_month));  // 1..31 with a leading 0
   p += DAY_DIGITS;
 
   const auto year = static_cast<int64_t>(year_cell);

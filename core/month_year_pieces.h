@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/digit_pairs.h"
 #include "core/field_fill.h"
 #include "core/field_text.h"
 #include "frame/host_services.h"
@@ -40,6 +41,12 @@ inline void zero_first_year_position(char* p) {
 // yy: a year above 100 reduced modulo 100; a year of exactly 100 is not
 // reduced and shows as stars, like a negative year of two digits or more.
 inline void write_short_year(char* p, int64_t year) {
+  // Every year of the day range: a 32-bit remainder, digits from the table
+  // (wzclchr's blank before a single digit would become 0 all the same).
+  if (year >= 0 && year <= UINT32_MAX && year != SHORT_YEAR_MODULUS) {
+    write_digit_pair(p, static_cast<uint32_t>(year) % SHORT_YEAR_MODULUS);
+    return;
+  }
   if (year > SHORT_YEAR_MODULUS) year %= SHORT_YEAR_MODULUS;
   (void)wzclchr(year, p, SHORT_YEAR_DIGITS);
   zero_first_year_position(p);
@@ -47,6 +54,12 @@ inline void write_short_year(char* p, int64_t year) {
 
 // yyyy: never reduced; a year of five characters or more shows as stars.
 inline void write_long_year(char* p, int64_t year) {
+  if (year >= 1000 && year <= 9999) {
+    const auto y = static_cast<uint32_t>(year);
+    write_digit_pair(p, y / 100);
+    write_digit_pair(p + 2, y % 100);
+    return;
+  }
   (void)wzclchr(year, p, LONG_YEAR_DIGITS);
   zero_first_year_position(p);
 }
