@@ -30,29 +30,21 @@ inline constexpr int32_t DAY_DIGITS = 2;
 inline constexpr double FIRST_DAY_OF_MONTH = 1.0;
 inline constexpr double DAY_OF_MONTH_LIMIT = 32.0;
 
-// zfmdate after its check. The caller's value is only read.
-inline int32_t lay_out_day_month_year(fmtctx* ctx) {
-  double value;
-  __builtin_memcpy(&value, ctx->value, sizeof value);
+// zfmdate after its guard, for a day number that the guard passed:
+// outlen is set already, and the caller's value is only read.
+inline int32_t lay_out_day_in_range(fmtctx* ctx, double day_number) {
   const int32_t w = ctx->width;
   char* const out = ctx->out;
-  ctx->outlen = w;
-
-  switch (guard_range(ctx, RANGE_KIND_DAYS)) {
-    case RANGE_OUT: return RC_OUT_OF_RANGE;
-    case RANGE_MISSING: return RC_OK;
-    default: break;
-  }
   // A wider width would take more than the layout writes.
   if (const int32_t unchecked = stars_for_unchecked_width(out, w, DAY_MONTH_YEAR_LIMITS); unchecked != RC_OK) {
     return unchecked;
   }
 
   // The host is asked in this order: day of month, then year and month.
-  const double day_of_month = zday(value);
+  const double day_of_month = zday(day_number);
   const frame::name_entry* table = frame::find_name_table();
   double year_cell, month_cell, day_cell;
-  const int32_t converted = calendar_date(&year_cell, &month_cell, &day_cell, value);
+  const int32_t converted = calendar_date(&year_cell, &month_cell, &day_cell, day_number);
 
   // A host that fails inside the range, gives a month outside 1..12, a
   // year no integer holds or a day of month outside 1..31, or offers no
@@ -86,6 +78,18 @@ inline int32_t lay_out_day_month_year(fmtctx* ctx) {
   if (form == SHORT_YEAR_FORM) write_short_year(p, year);
   if (form == LONG_YEAR_FORM) write_long_year(p, year);
   return RC_OK;
+}
+
+// zfmdate after its check. The caller's value is only read.
+inline int32_t lay_out_day_month_year(fmtctx* ctx) {
+  double value;
+  __builtin_memcpy(&value, ctx->value, sizeof value);
+  ctx->outlen = ctx->width;
+  switch (guard_range(ctx, RANGE_KIND_DAYS)) {
+    case RANGE_OUT: return RC_OUT_OF_RANGE;
+    case RANGE_MISSING: return RC_OK;
+    default: return lay_out_day_in_range(ctx, value);
+  }
 }
 
 }  // namespace core

@@ -12,6 +12,18 @@
 
 namespace core {
 
+// The guard's test for a day number: inclusive below, exclusive above.
+inline bool day_in_range(double day) { return RANGE_FIRST_DAY <= day && day < RANGE_DAY_LIMIT; }
+
+// floor(q) of a q that passes day_in_range; since both bounds are whole
+// numbers, floor(q) passes it exactly when q does. Truncation is exact at
+// such magnitudes, one step down floors a negative fraction, and the sign
+// of q is kept so that floor(-0.0) stays -0.0.
+inline double floor_day_in_range(double q) {
+  const auto truncated = static_cast<double>(static_cast<int64_t>(q));
+  return __builtin_copysign(truncated > q ? truncated - 1.0 : truncated, q);
+}
+
 // zdatrng: RANGE_IN, RANGE_OUT (width stars, outlen = width) or
 // RANGE_MISSING (a NaN, handed to the host's zfmmiss with decimals 0).
 inline int32_t guard_range(fmtctx* ctx, int32_t kind) {
@@ -29,7 +41,7 @@ inline int32_t guard_range(fmtctx* ctx, int32_t kind) {
 
   bool in_range;
   if (kind == RANGE_KIND_DAYS) {
-    in_range = RANGE_FIRST_DAY <= x && x < RANGE_DAY_LIMIT;
+    in_range = day_in_range(x);
   } else if (kind == RANGE_KIND_SECONDS || kind == RANGE_KIND_SECONDS_ALT) {
     in_range = RANGE_FIRST_SECOND <= x && x < RANGE_SECOND_LIMIT;
   } else {

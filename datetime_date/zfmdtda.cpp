@@ -6,6 +6,7 @@
 #include "core/date_layouts.h"
 #include "core/day_month_year.h"
 #include "core/format_check.h"
+#include "core/range_guard.h"
 #include "frame/host_services.h"
 
 // DTDATE's limits lie within zfmdate's, so a record that passes this check
@@ -30,9 +31,20 @@ int32_t zfmdtda(fmtctx* ctx) {
   // A missing value goes to the host with the record as received.
   if (__builtin_isnan(x)) return zfmmiss(ctx);
 
-  // Flooring, not truncation: the second before day 0 lies on day -1.
-  *ctx->value = std::floor(x / SECONDS_PER_DAY);
-  const int32_t status = core::lay_out_day_month_year(ctx);
+  // Flooring, not truncation: the second before day 0 lies on day -1. The
+  // day number lies in the guard's range exactly when the quotient does,
+  // so a day in range floors cheaply and skips the layout's own guard.
+  const double q = x / SECONDS_PER_DAY;
+  int32_t status;
+  if (core::day_in_range(q)) {
+    const double day_number = core::floor_day_in_range(q);
+    *ctx->value = day_number;
+    ctx->outlen = ctx->width;
+    status = core::lay_out_day_in_range(ctx, day_number);
+  } else {
+    *ctx->value = std::floor(q);
+    status = core::lay_out_day_month_year(ctx);  // the guard writes the stars
+  }
   __builtin_memcpy(ctx->value, &saved_bits, sizeof saved_bits);
   return status;
 }
