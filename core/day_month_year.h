@@ -44,13 +44,12 @@ inline int32_t lay_out_day_in_range(fmtctx* ctx, double day_number) {
   const double day_of_month = zday(day_number);
   const frame::name_entry* table = frame::find_name_table();
   double year_cell, month_cell, day_cell;
-  const int32_t converted = calendar_date(&year_cell, &month_cell, &day_cell, day_number);
+  const bool converted = host_date_cells(&year_cell, &month_cell, &day_cell, day_number);
 
   // A host that fails inside the range, gives a month outside 1..12, a
   // year no integer holds or a day of month outside 1..31, or offers no
   // table or no name, gets stars: no entry outside the months is taken.
-  const frame::name_entry name =
-      converted == 1 && year_cell_fits(year_cell) ? month_entry(table, month_cell) : nullptr;
+  const frame::name_entry name = converted && year_cell_fits(year_cell) ? month_entry(table, month_cell) : nullptr;
   if (name == nullptr || !(day_of_month >= FIRST_DAY_OF_MONTH && day_of_month < DAY_OF_MONTH_LIMIT)) {
     fill_stars(out, w);
     return RC_OUT_OF_RANGE;

@@ -55,14 +55,21 @@ inline int32_t guard_range(fmtctx* ctx, int32_t kind) {
   return RANGE_OUT;
 }
 
+// zfmcymd's host calls for a day number that is not a NaN: true when the
+// host gave a serial and filled the day cell; the year and month cells are
+// left to the caller, whose range tests turn a NaN away anyway.
+inline bool host_date_cells(double* year, double* month, double* day, double day_number) {
+  const double serial = zjuldat(year, month, day, day_number);
+  if (__builtin_isnan(serial)) return false;
+  zymdjul(year, month, day, serial);
+  return !__builtin_isnan(*day);  // the host marks a cell it could not fill with a NaN
+}
+
 // zfmcymd: 1 when the host filled year, month and day, -1 otherwise.
 inline int32_t calendar_date(double* year, double* month, double* day, double day_number) {
   if (__builtin_isnan(day_number)) return -1;  // the cells stay as they were
-  const double serial = zjuldat(year, month, day, day_number);
-  if (__builtin_isnan(serial)) return -1;
-  zymdjul(year, month, day, serial);
-  // The host marks a cell it could not fill with a NaN.
-  if (__builtin_isnan(*year) || __builtin_isnan(*month) || __builtin_isnan(*day)) return -1;
+  if (!host_date_cells(year, month, day, day_number)) return -1;
+  if (__builtin_isnan(*year) || __builtin_isnan(*month)) return -1;
   return 1;
 }
 
