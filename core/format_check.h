@@ -8,6 +8,7 @@
 
 namespace core {
 
+// Limits with min_width <= max_width and max_decimals >= 0.
 struct format_limits {
   int32_t min_width;
   int32_t max_width;
@@ -20,6 +21,13 @@ struct format_limits {
 inline int32_t check_width_and_decimals(const fmtctx* ctx, format_limits limits) {
   // With FMT_VALIDATE clear the caller vouches for the record.
   if ((ctx->flags & FMT_VALIDATE) == 0) return RC_OK;
+  // A record that passes costs one unsigned comparison per range (a value
+  // below the range's start wraps round to a large difference).
+  if (static_cast<uint32_t>(ctx->width) - static_cast<uint32_t>(limits.min_width) <=
+          static_cast<uint32_t>(limits.max_width - limits.min_width) &&
+      static_cast<uint32_t>(ctx->decimals) <= static_cast<uint32_t>(limits.max_decimals)) {
+    return RC_OK;
+  }
   // The first failing test decides.
   if (ctx->width < limits.min_width) return RC_WIDTH_LOW;
   if (ctx->width > limits.max_width) return RC_WIDTH_HIGH;
@@ -33,7 +41,10 @@ inline int32_t check_width_and_decimals(const fmtctx* ctx, format_limits limits)
 // width of 0 or less) and the status of the width test that was skipped.
 // RC_OK, with nothing written, for a width within the limits.
 inline int32_t stars_for_unchecked_width(char* out, int32_t width, format_limits limits) {
-  if (width >= limits.min_width && width <= limits.max_width) return RC_OK;
+  // One unsigned comparison: a width below the minimum wraps round to a
+  // large difference.
+  const uint32_t above_min = static_cast<uint32_t>(width) - static_cast<uint32_t>(limits.min_width);
+  if (above_min <= static_cast<uint32_t>(limits.max_width - limits.min_width)) return RC_OK;
   fill_stars(out, width);
   return width < limits.min_width ? RC_WIDTH_LOW : RC_WIDTH_HIGH;
 }
