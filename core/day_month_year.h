@@ -13,6 +13,7 @@
 #include "core/month_entry.h"
 #include "core/month_year_pieces.h"
 #include "core/range_guard.h"
+#include "core/truncation.h"
 #include "frame/host_services.h"
 
 namespace core {
@@ -27,8 +28,8 @@ inline constexpr int32_t HYPHEN_FORM = 11;
 inline constexpr int32_t DAY_DIGITS = 2;
 
 // A day of month that two digits show: [1, 32) truncates to 1..31.
-inline constexpr double FIRST_DAY_OF_MONTH = 1.0;
-inline constexpr double DAY_OF_MONTH_LIMIT = 32.0;
+inline constexpr int64_t FIRST_DAY_OF_MONTH = 1;
+inline constexpr uint64_t DAYS_OF_MONTH = 31;
 
 // zfmdate after its guard, for a day number that the guard passed:
 // outlen is set already, and the caller's value is only read.
@@ -49,8 +50,10 @@ inline int32_t lay_out_day_in_range(fmtctx* ctx, double day_number) {
   // A host that fails inside the range, gives a month outside 1..12, a
   // year no integer holds or a day of month outside 1..31, or offers no
   // table or no name, gets stars: no entry outside the months is taken.
-  const frame::name_entry name = converted && year_cell_fits(year_cell) ? month_entry(table, month_cell) : nullptr;
-  if (name == nullptr || !(day_of_month >= FIRST_DAY_OF_MONTH && day_of_month < DAY_OF_MONTH_LIMIT)) {
+  int64_t year;
+  const frame::name_entry name = converted && year_of_cell(year_cell, &year) ? month_entry(table, month_cell) : nullptr;
+  const int64_t day = truncate_to_int64(day_of_month);
+  if (name == nullptr || !truncation_within(day, FIRST_DAY_OF_MONTH, DAYS_OF_MONTH)) {
     fill_stars(out, w);
     return RC_OUT_OF_RANGE;
   }
@@ -61,10 +64,9 @@ inline int32_t lay_out_day_in_range(fmtctx* ctx, double day_number) {
     *p++ = FIELD_BLANK;
     --form;
   }
-  write_digit_pair(p, static_cast<uint32_t>(day_of_month));  // 1..31 with a leading 0
+  write_digit_pair(p, static_cast<uint32_t>(day));  // 1..31 with a leading 0
   p += DAY_DIGITS;
 
-  const auto year = static_cast<int64_t>(year_cell);
   if (form == HYPHEN_FORM) {
     p[0] = '-';
     write_month_abbreviation(p + 1, name);

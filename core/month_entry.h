@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/truncation.h"
 #include "frame/host_records.h"
 #include "frame/host_services.h"
 
@@ -14,16 +15,17 @@ namespace core {
 inline constexpr double MONTH_OFFSET = 11.0;
 inline constexpr int32_t MONTH_ENTRY_BASE = NAME_MONTH_BASE - 11;
 inline constexpr double FIRST_MONTH_CELL = 1.0;
-inline constexpr double MONTH_SUM_LIMIT = 24.0;  // truncates to entry 114, a weekday
+inline constexpr int64_t FIRST_MONTH_SUM = 12;  // January
+inline constexpr uint64_t MONTH_COUNT = 12;     // a sum of 24 would be entry 114, a weekday
 
 // The entry of the host's month cell, or null when there is no table or
 // the cell names no month (NaN included). The sum is tested, not only the
 // cell: a cell just below 13 rounds up to 24 when the offset is added.
 inline frame::name_entry month_entry(const frame::name_entry* table, double month_cell) {
   if (table == nullptr) return nullptr;
-  const double sum = month_cell + MONTH_OFFSET;  // [12, 24) when it passes
-  if (!(month_cell >= FIRST_MONTH_CELL && sum < MONTH_SUM_LIMIT)) return nullptr;
-  return table[MONTH_ENTRY_BASE + static_cast<int32_t>(sum)];
+  const int64_t sum = truncate_to_int64(month_cell + MONTH_OFFSET);
+  if (!(month_cell >= FIRST_MONTH_CELL && truncation_within(sum, FIRST_MONTH_SUM, MONTH_COUNT))) return nullptr;
+  return table[MONTH_ENTRY_BASE + sum];  // 102..113
 }
 
 }  // namespace core

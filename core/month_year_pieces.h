@@ -7,6 +7,7 @@
 #include "core/digit_pairs.h"
 #include "core/field_fill.h"
 #include "core/field_text.h"
+#include "core/truncation.h"
 #include "frame/host_services.h"
 
 namespace core {
@@ -21,6 +22,13 @@ inline constexpr double YEAR_CELL_LOW = -9223372036854775808.0;
 inline constexpr double YEAR_CELL_LIMIT = 9223372036854775808.0;
 
 inline bool year_cell_fits(double year_cell) { return year_cell >= YEAR_CELL_LOW && year_cell < YEAR_CELL_LIMIT; }
+
+// The year cell truncated toward zero into *year; false when no 64-bit
+// integer holds it (NaN included).
+inline bool year_of_cell(double year_cell, int64_t* year) {
+  *year = truncate_to_int64(year_cell);
+  return *year != INT64_MIN || year_cell == YEAR_CELL_LOW;
+}
 
 // MMM: the name's first three characters as stored; a shorter name is
 // padded with blanks rather than read past its end.
@@ -44,7 +52,7 @@ inline void write_short_year(char* p, int64_t year) {
   // Every year of the day range: a 32-bit remainder, digits from the table
   // (wzclchr's blank before a single digit would become 0 all the same).
   if (year >= 0 && year <= UINT32_MAX && year != SHORT_YEAR_MODULUS) {
-    write_digit_pair(p, static_cast<uint32_t>(year) % SHORT_YEAR_MODULUS);
+    write_digit_pair(p, static_cast<uint32_t>(year) % static_cast<uint32_t>(SHORT_YEAR_MODULUS));
     return;
   }
   if (year > SHORT_YEAR_MODULUS) year %= SHORT_YEAR_MODULUS;
