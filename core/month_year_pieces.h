@@ -19,9 +19,6 @@ inline constexpr int64_t SHORT_YEAR_MODULUS = 100;
 
 // Year cells that truncate to a 64-bit integer: [-2^63, 2^63).
 inline constexpr double YEAR_CELL_LOW = -9223372036854775808.0;
-inline constexpr double YEAR_CELL_LIMIT = 9223372036854775808.0;
-
-inline bool year_cell_fits(double year_cell) { return year_cell >= YEAR_CELL_LOW && year_cell < YEAR_CELL_LIMIT; }
 
 // The year cell truncated toward zero into *year; false when no 64-bit
 // integer holds it (NaN included).

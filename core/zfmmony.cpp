@@ -39,13 +39,13 @@ int32_t zfmmony(fmtctx* ctx) {
   // A host that fails inside the range, gives a month outside 1..12 or a
   // year no integer holds, or offers no table or no name, gets stars: no
   // entry outside the months is ever taken.
+  int64_t year;
   const frame::name_entry name =
-      converted == 1 && core::year_cell_fits(year_cell) ? core::month_entry(table, month_cell) : nullptr;
+      converted == 1 && core::year_of_cell(year_cell, &year) ? core::month_entry(table, month_cell) : nullptr;
   if (name == nullptr) {
     core::fill_stars(out, w);
     return RC_OUT_OF_RANGE;
   }
-  const auto year = static_cast<int64_t>(year_cell);
 
   char* p = out;
   if (w == kBlankWidth) *p++ = core::FIELD_BLANK;
