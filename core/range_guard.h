@@ -3,6 +3,8 @@
 // zdatrng and zfmcymd export the very same code.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 
 #include "core/date_layouts.h"
@@ -21,7 +23,11 @@ inline bool day_in_range(double day) { return RANGE_FIRST_DAY <= day && day < RA
 // of q is kept so that floor(-0.0) stays -0.0.
 inline double floor_day_in_range(double q) {
   const auto truncated = static_cast<double>(static_cast<int64_t>(q));
-  return __builtin_copysign(truncated > q ? truncated - 1.0 : truncated, q);
+  const double floored = truncated > q ? truncated - 1.0 : truncated;
+  // A negative q floors to a negative number, or to +0.0 for q = -0.0:
+  // or-ing in q's sign bit mends that one and changes nothing else.
+  const __m128d sign_of_q = _mm_and_pd(_mm_set_sd(q), _mm_set_sd(-0.0));
+  return _mm_cvtsd_f64(_mm_or_pd(_mm_set_sd(floored), sign_of_q));
 }
 
 // zdatrng: RANGE_IN, RANGE_OUT (width stars, outlen = width) or
