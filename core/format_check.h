@@ -21,19 +21,25 @@ struct format_limits {
 inline int32_t check_width_and_decimals(const fmtctx* ctx, format_limits limits) {
   // With FMT_VALIDATE clear the caller vouches for the record.
   if ((ctx->flags & FMT_VALIDATE) == 0) return RC_OK;
-  // A record that passes costs one unsigned comparison per range (a value
-  // below the range's start wraps round to a large difference).
-  if (static_cast<uint32_t>(ctx->width) - static_cast<uint32_t>(limits.min_width) <=
-          static_cast<uint32_t>(limits.max_width - limits.min_width) &&
-      static_cast<uint32_t>(ctx->decimals) <= static_cast<uint32_t>(limits.max_decimals)) {
-    return RC_OK;
-  }
   // The first failing test decides.
   if (ctx->width < limits.min_width) return RC_WIDTH_LOW;
   if (ctx->width > limits.max_width) return RC_WIDTH_HIGH;
   if (ctx->decimals < 0) return RC_DEC_LOW;
   if (ctx->decimals > limits.max_decimals) return RC_DEC_HIGH;
   return RC_OK;
+}
+
+// check_width_and_decimals, for the record that passes at a cost of one
+// unsigned comparison per range (a value below a range's start wraps round
+// to a large difference); a failing record gets the same status.
+inline int32_t check_width_and_decimals_quickly(const fmtctx* ctx, format_limits limits) {
+  if ((ctx->flags & FMT_VALIDATE) == 0) return RC_OK;
+  if (static_cast<uint32_t>(ctx->width) - static_cast<uint32_t>(limits.min_width) <=
+          static_cast<uint32_t>(limits.max_width - limits.min_width) &&
+      static_cast<uint32_t>(ctx->decimals) <= static_cast<uint32_t>(limits.max_decimals)) {
+    return RC_OK;
+  }
+  return check_width_and_decimals(ctx, limits);
 }
 
 // With FMT_VALIDATE clear a width outside the limits reaches a layout

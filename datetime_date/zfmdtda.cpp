@@ -20,7 +20,7 @@ static_assert(datetime_date::DTDATE_LIMITS.min_width >= core::DAY_MONTH_YEAR_LIM
 // return. One value (and one record) must therefore not serve two calls at
 // the same time, and nobody else may read the value while a call runs.
 int32_t zfmdtda(fmtctx* ctx) {
-  const int32_t rc = core::check_width_and_decimals(ctx, datetime_date::DTDATE_LIMITS);
+  const int32_t rc = core::check_width_and_decimals_quickly(ctx, datetime_date::DTDATE_LIMITS);
   if (rc != RC_OK) return rc;
 
   uint64_t saved_bits;
