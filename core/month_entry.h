@@ -13,10 +13,11 @@ namespace core {
 // Month m (1 to 12) is entry NAME_MONTH_BASE + m, reached as
 // 90 + trunc(cell + 11.0); only the truncated sums 12 to 23 name a month.
 inline constexpr double MONTH_OFFSET = 11.0;
-inline constexpr int32_t MONTH_ENTRY_BASE = NAME_MONTH_BASE - 11;
+inline constexpr int32_t MONTH_ENTRY_BASE = NAME_MONTH_BASE - static_cast<int32_t>(MONTH_OFFSET);
 inline constexpr double FIRST_MONTH_CELL = 1.0;
-inline constexpr int64_t FIRST_MONTH_SUM = 12;  // January
-inline constexpr uint64_t MONTH_COUNT = 12;     // a sum of 24 would be entry 114, a weekday
+inline constexpr auto FIRST_MONTH_SUM = static_cast<int64_t>(FIRST_MONTH_CELL + MONTH_OFFSET);  // January
+inline constexpr uint64_t MONTH_COUNT = 12;  // a sum of 24 would be entry 114, a weekday
+static_assert(MONTH_ENTRY_BASE + FIRST_MONTH_SUM == NAME_MONTH_BASE + 1);
 
 // The entry of the host's month cell, or null when there is no table or
 // the cell names no month (NaN included). The sum is tested, not only the
