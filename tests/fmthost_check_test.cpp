@@ -156,10 +156,20 @@ struct runaway_case {
   const char* file;
   std::string failed;   // the line of the check that ran the runaway code
   std::string skipped;  // a check that needed it
+  std::string failed_otherwise = failed;  // the line in some sanitizer builds
 };
 void PrintTo(const runaway_case& c, std::ostream* os) { *os << c.label; }
 
 class Runaway : public ::testing::TestWithParam<runaway_case> {};
+
+constexpr const char* kTrapped = "FAIL  mcn_main answers vi_mcn: mcn_main was killed by signal 4 (Illegal instruction)\n";
+#ifdef KELV_SANITIZED
+// Where UndefinedBehaviorSanitizer is built in, it catches the call through
+// a pointer of another type first, reports it and ends the process.
+constexpr const char* kTrappedOrCaught = "FAIL  mcn_main answers vi_mcn: mcn_main ended the process with status 1\n";
+#else
+constexpr const char* kTrappedOrCaught = kTrapped;
+#endif
 
 const std::string kSkipAfterMain =
     "skip  registration request 1 (format list): not run: needs \"mcn_main answers vi_mcn\", which failed\n";
@@ -168,7 +178,7 @@ TEST_P(Runaway, FailsItsCheckAndTheOthersGoOn) {
   const runaway_case& c = GetParam();
   const run_result r = run({"check", "--timeout", kTimeout, c.file});
   EXPECT_EQ(r.status, 1) << r.out << r.err;
-  EXPECT_TRUE(contains(r.out, c.failed)) << r.out;
+  EXPECT_TRUE(contains(r.out, c.failed) || contains(r.out, c.failed_otherwise)) << r.out;
   EXPECT_TRUE(contains(r.out, c.skipped)) << r.out;
   // The check that needs only the loaded file still ran, and the summary came.
   EXPECT_TRUE(contains(r.out, "FAIL  version record layout: tkvercn1 not exported\n")) << r.out;
@@ -187,9 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                      kSkipAfterMain},
         runaway_case{"MainKillsItsGroup", UNBOUNDED_MAIN_KILLS_PATH,
                      "FAIL  mcn_main answers vi_mcn: mcn_main was killed by signal 9 (Killed)\n", kSkipAfterMain},
-        runaway_case{"MainTraps", TRAPPING_MODULE_PATH,
-                     "FAIL  mcn_main answers vi_mcn: mcn_main was killed by signal 4 (Illegal instruction)\n",
-                     kSkipAfterMain},
+        runaway_case{"MainTraps", TRAPPING_MODULE_PATH, kTrapped, kSkipAfterMain, kTrappedOrCaught},
         runaway_case{"EntryLoops", UNBOUNDED_ENTRY_LOOPS_PATH,
                      "FAIL  registration request 1 (format list): registration request 1 did not return within 1 s\n"
                      "skip  registration request 2 (format functions): not run: needs \"registration request 1 "
@@ -235,7 +243,7 @@ TEST(CheckBounds, NoLoadRunsOnlyTheFileChecks) {
   EXPECT_TRUE(contains(trapping.out, " checks passed (--no-load: the module's code was not run)\n")) << trapping.out;
 
   const run_result good = run({"check", "--no-load", module_file("kelvamit.so")});
-  EXPECT_TRUE(contains(good.out, "pass  entry descriptor (pcn_KELVAMIT): registration entry kelvamit\n")) << good.out;
+  EXPECT_TRUE(contains(good.out, "pass  descriptor list (mcn_pcns): lists pcn_KELVAMIT\n")) << good.out;
   EXPECT_FALSE(contains(good.out, "loads in the reference host")) << good.out;
 #ifndef KELV_SANITIZED
   EXPECT_EQ(good.status, 0) << good.out;
