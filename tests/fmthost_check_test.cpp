@@ -14,6 +14,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -135,14 +137,32 @@ class CheckOnFiles : public ::testing::Test {
   fs::path dir_;
 };
 
-// Makes this process the reaper of its orphaned descendants, then reaps
-// them: true when none is left alive (within a bound that only a child
-// that never ends reaches).
+// Kills every child of this process, orphans it reaps included.
+void kill_children() {
+  const std::string me = std::to_string(getpid());
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+    std::istringstream rest(line.substr(line.rfind(')') + 1));
+    std::string state, parent;
+    rest >> state >> parent;
+    if (parent == me) kill(std::stoi(entry.path().filename().string()), SIGKILL);
+  }
+}
+
+// With this process the reaper of its orphaned descendants (set by the
+// test), reaps them: true when none is left alive within a bound that only
+// a process that never ends reaches. Kills what is left, so that a failing
+// test leaves nothing running.
 bool no_descendant_left() {
   for (int tries = 0; tries < 2000; ++tries) {
     const pid_t p = waitpid(-1, nullptr, WNOHANG);
     if (p < 0 && errno == ECHILD) return true;
     if (p == 0) usleep(10000);
+  }
+  kill_children();
+  while (waitpid(-1, nullptr, 0) > 0) {
   }
   return false;
 }
@@ -231,6 +251,21 @@ TEST(CheckBounds, WritesEachLineAsItsResultIsKnown) {
   close(r.out);
   close(r.err);
   EXPECT_TRUE(no_descendant_left());
+}
+
+TEST(CheckBounds, EndingTheToolEndsWhatTheModuleStarted) {
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  for (const int signal : {SIGTERM, SIGINT}) {
+    const running r = start({"check", "--timeout", "600", UNBOUNDED_MAIN_FORKS_PATH});
+    // What the module prints goes to the tool's standard error.
+    std::string err;
+    EXPECT_TRUE(read_until(r.err, err, "started a process\n")) << err;
+    kill(r.pid, signal);
+    EXPECT_EQ(wait_status(r.pid), 128 + signal);
+    close(r.out);
+    close(r.err);
+    EXPECT_TRUE(no_descendant_left()) << strsignal(signal);
+  }
 }
 
 TEST(CheckBounds, NoLoadRunsOnlyTheFileChecks) {

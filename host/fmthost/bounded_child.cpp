@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -220,6 +221,44 @@ std::string how_it_ended(int status, const child_report& r, bool timed_out, uint
   return what + " ended the process with status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
 }
 
+// ---- the tool ending while a child runs ------------------------------------------
+
+// The process group of the child that runs now; 0 when none does.
+volatile sig_atomic_t g_running_group = 0;
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+void end_with_the_child(int signal) {
+  if (g_running_group != 0) ::kill(-g_running_group, SIGKILL);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+// While it lives, a signal that ends the tool first kills the child's
+// whole group; the child alone would also end with the tool (its parent
+// death signal), but not what it started.
+class group_killed_on_exit {
+ public:
+  explicit group_killed_on_exit(pid_t group) {
+    g_running_group = group;
+    struct sigaction action {};
+    action.sa_handler = end_with_the_child;
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      ::sigaction(kEndingSignals[i], &action, &saved_[i]);
+      // A signal the tool ignores stays ignored.
+      if (saved_[i].sa_handler == SIG_IGN) ::sigaction(kEndingSignals[i], &saved_[i], nullptr);
+    }
+  }
+  ~group_killed_on_exit() {
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) ::sigaction(kEndingSignals[i], &saved_[i], nullptr);
+    g_running_group = 0;
+  }
+  group_killed_on_exit(const group_killed_on_exit&) = delete;
+  group_killed_on_exit& operator=(const group_killed_on_exit&) = delete;
+
+ private:
+  struct sigaction saved_[std::size(kEndingSignals)];
+};
+
 }  // namespace
 
 void child_channel::phase(const std::string& what) const {
@@ -262,6 +301,7 @@ child_outcome run_bounded(const std::function<void(const child_channel&)>& body,
     ::_exit(0);
   }
   ::setpgid(child, child);  // also here, so that the group exists before any kill
+  const group_killed_on_exit ending(child);
   ::close(fds[1]);
   ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
   const std::string status_path = "/proc/" + std::to_string(child) + "/status";
