@@ -142,9 +142,9 @@ void bound_this_process(pid_t parent, double seconds) {
   const rlim_t cpu = static_cast<rlim_t>(std::ceil(seconds)) + kExtraCpuSeconds;
   set_limit(RLIMIT_CPU, cpu, cpu + kExtraCpuSeconds, "cannot limit the CPU time");
   // RLIMIT_DATA, not RLIMIT_AS: a sanitizer's shadow memory is terabytes
-  // of address space (and of data, already mapped), so the limit is what
-  // the process holds now plus the module's allowance, which keeps the
-  // allowance true in every build.
+  // of address space, far past any sane address-space limit. That shadow
+  // counts as data too, already mapped, so the limit is what the process
+  // holds now plus the module's allowance: the same allowance in every build.
   g_limit_kib = data_kib("/proc/self/status") + kChildMemoryBytes / kKiB;
   set_limit(RLIMIT_DATA, g_limit_kib * kKiB, g_limit_kib * kKiB, "cannot limit the memory");
   write_line(g_channel_fd, std::string(1, kLimit) + "\t" + std::to_string(g_limit_kib) + "\n");

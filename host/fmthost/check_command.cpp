@@ -68,7 +68,8 @@ void run_loaded_checks(const checked_module_file& file, double seconds, report_l
   std::vector<std::string> format_names;
   auto run = [&](loaded_step step, size_t format_index, const std::string& name) {
     const child_outcome outcome = run_bounded(
-        [&](const child_channel& channel) { run_loaded_check(step, format_index, target, channel); }, seconds);
+        [&](const child_channel& channel) { run_loaded_check(step, format_index, name, target, channel); },
+        seconds);
     bool ok = outcome.failure.empty() && !outcome.results.empty();
     for (const check_result& r : outcome.results) {
       report.result(r);

@@ -400,28 +400,39 @@ std::string loaded_check_name(loaded_step step, const std::string& format_name) 
   return "";
 }
 
-void run_loaded_check(loaded_step step, size_t format_index, const loaded_target& target,
+namespace {
+
+// How far a check brings the module up before it checks.
+enum class stage { loaded, controlled, entry_found, listed, with_functions };
+
+stage stage_needed(loaded_step step) {
+  switch (step) {
+    case loaded_step::load:
+    case loaded_step::version: return stage::loaded;
+    case loaded_step::control_entry: return stage::controlled;
+    case loaded_step::format_list:
+    case loaded_step::other_requests: return stage::entry_found;
+    case loaded_step::format_functions: return stage::listed;
+    case loaded_step::format: return stage::with_functions;
+  }
+  return stage::with_functions;
+}
+
+}  // namespace
+
+void run_loaded_check(loaded_step step, size_t format_index, const std::string& name, const loaded_target& target,
                       const child_channel& channel) {
   check_list checks([&channel](const check_result& r) { channel.result(r); });
   module_under_check m(target, channel);
-  const std::string name = loaded_check_name(step);
-  // Brings the module up to stage `upto` of those the step needs.
-  enum stage { loaded, controlled, entry_found, listed, with_functions };
-  const stage needed = step == loaded_step::load || step == loaded_step::version ? loaded
-                       : step == loaded_step::control_entry                      ? controlled
-                       : step == loaded_step::format_list || step == loaded_step::other_requests ? entry_found
-                       : step == loaded_step::format_functions                   ? listed
-                                                                                 : with_functions;
+  const stage needed = stage_needed(step);
   std::optional<std::string> failed = m.load();
-  if (!failed && needed >= controlled) failed = m.call_control_entry();
-  if (!failed && needed >= entry_found) failed = m.find_entry();
-  if (!failed && needed >= listed) failed = m.request_list();
-  if (!failed && needed >= with_functions) failed = m.request_functions();
+  if (!failed && needed >= stage::controlled) failed = m.call_control_entry();
+  if (!failed && needed >= stage::entry_found) failed = m.find_entry();
+  if (!failed && needed >= stage::listed) failed = m.request_list();
+  if (!failed && needed >= stage::with_functions) failed = m.request_functions();
+  // Loading and mcn_main are checked by bringing the module up.
   if (failed || step == loaded_step::load || step == loaded_step::control_entry) {
-    const std::string shown = step == loaded_step::format && format_index < m.formats().size()
-                                  ? loaded_check_name(step, m.formats()[format_index].name)
-                                  : name;
-    checks.add(shown, !failed, failed.value_or(step == loaded_step::control_entry ? "answer is vi_mcn" : ""));
+    checks.add(name, !failed, failed.value_or(step == loaded_step::control_entry ? "answer is vi_mcn" : ""));
     return;
   }
   switch (step) {
@@ -433,8 +444,7 @@ void run_loaded_check(loaded_step step, size_t format_index, const loaded_target
       if (format_index < m.formats().size()) {
         check_format(m, m.formats()[format_index], checks);
       } else {
-        checks.add(loaded_check_name(step, "#" + std::to_string(format_index)), false,
-                   "the module now registers only " + std::to_string(m.formats().size()) + " formats");
+        checks.add(name, false, "the module now registers only " + std::to_string(m.formats().size()) + " formats");
       }
       break;
     default: break;

@@ -31,9 +31,10 @@ struct loaded_target {
 std::string loaded_check_name(loaded_step step, const std::string& format_name = "");
 
 // In the child: brings the module up for step and sends the check's
-// result, naming each piece of module code on the channel before it runs.
-// When request 1 passes, its check also notes each format's name, in order.
-void run_loaded_check(loaded_step step, size_t format_index, const loaded_target& target,
+// result, named name when the module does not come up so far, naming each
+// piece of module code on the channel before it runs. When request 1
+// passes, its check also notes each format's name, in order.
+void run_loaded_check(loaded_step step, size_t format_index, const std::string& name, const loaded_target& target,
                       const child_channel& channel);
 
 }  // namespace fmthost
