@@ -59,9 +59,10 @@ std::string one_field(std::string s) {
   return s;
 }
 
-// VmData of /proc/PID/status (or self), in KiB: what RLIMIT_DATA bounds.
-// Only open, read and close, so that a signal handler may call it.
-uint64_t data_kib(const char* status_path) {
+// A size of /proc/PID/status (or self) in KiB, such as "VmData", what
+// RLIMIT_DATA bounds. Only open, read and close, so that a signal handler
+// may call it.
+uint64_t status_kib(const char* status_path, const char* key) {
   const int fd = ::open(status_path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;
   char text[4096];
@@ -69,11 +70,11 @@ uint64_t data_kib(const char* status_path) {
   ::close(fd);
   if (n <= 0) return 0;
   text[n] = '\0';
-  static constexpr char kKey[] = "\nVmData:";
-  for (ssize_t i = 0; i + static_cast<ssize_t>(sizeof kKey) - 1 <= n; ++i) {
-    if (std::memcmp(text + i, kKey, sizeof kKey - 1) != 0) continue;
+  const size_t key_length = std::strlen(key);
+  for (ssize_t i = 1; i + static_cast<ssize_t>(key_length) < n; ++i) {
+    if (text[i - 1] != '\n' || std::memcmp(text + i, key, key_length) != 0 || text[i + key_length] != ':') continue;
     uint64_t value = 0;
-    for (const char* p = text + i + sizeof kKey - 1; *p; ++p) {
+    for (const char* p = text + i + key_length + 1; *p; ++p) {
       if (*p >= '0' && *p <= '9') {
         value = value * 10 + static_cast<uint64_t>(*p - '0');
       } else if (*p != ' ' && *p != '\t') {
@@ -91,7 +92,7 @@ int g_channel_fd = -1;
 uint64_t g_limit_kib = 0;
 
 void note_full_memory() {
-  if (g_limit_kib != 0 && data_kib("/proc/self/status") + kNearLimitKiB >= g_limit_kib) {
+  if (g_limit_kib != 0 && status_kib("/proc/self/status", "VmData") + kNearLimitKiB >= g_limit_kib) {
     static constexpr char kLine[] = {kMemoryFull, '\n'};
     if (::write(g_channel_fd, kLine, sizeof kLine) < 0) return;
   }
@@ -145,9 +146,10 @@ void bound_this_process(pid_t parent, double seconds) {
   // of address space, far past any sane address-space limit. That shadow
   // counts as data too, already mapped, so the limit is what the process
   // holds now plus the module's allowance: the same allowance in every build.
-  g_limit_kib = data_kib("/proc/self/status") + kChildMemoryBytes / kKiB;
+  g_limit_kib = status_kib("/proc/self/status", "VmData") + kChildMemoryBytes / kKiB;
   set_limit(RLIMIT_DATA, g_limit_kib * kKiB, g_limit_kib * kKiB, "cannot limit the memory");
-  write_line(g_channel_fd, std::string(1, kLimit) + "\t" + std::to_string(g_limit_kib) + "\n");
+  write_line(g_channel_fd, std::string(1, kLimit) + "\t" + std::to_string(g_limit_kib) + "\t" +
+                               std::to_string(status_kib("/proc/self/status", "VmRSS")) + "\n");
 }
 
 // ---- the parent ---------------------------------------------------------------
@@ -158,6 +160,7 @@ struct child_report {
   std::string phase;
   std::string setup_failure;
   uint64_t limit_kib = 0;
+  uint64_t start_rss_kib = 0;  // resident when the limits were set
   bool memory_full = false;
   bool ended = false;
 };
@@ -173,7 +176,12 @@ child_report decode(const std::string& stream) {
     switch (line[0]) {
       case kPhase: r.phase = rest; break;
       case kNote: r.notes.push_back(rest); break;
-      case kLimit: r.limit_kib = std::strtoull(rest.c_str(), nullptr, 10); break;
+      case kLimit: {
+        char* rss_text = nullptr;
+        r.limit_kib = std::strtoull(rest.c_str(), &rss_text, 10);
+        r.start_rss_kib = std::strtoull(rss_text, nullptr, 10);
+        break;
+      }
       case kMemoryFull: r.memory_full = true; break;
       case kEnd: r.ended = true; break;
       case kSetupFailed: r.setup_failure = rest; break;
@@ -203,13 +211,33 @@ bool drain(int fd, std::string& stream) {
   }
 }
 
-std::string how_it_ended(int status, const child_report& r, bool timed_out, uint64_t peak_kib, double seconds) {
+// What the parent saw of the child's memory: the largest data it sampled
+// while the child ran, and the kernel's peak of its resident memory.
+struct memory_seen {
+  uint64_t data_kib = 0;
+  uint64_t peak_rss_kib = 0;
+};
+
+// The child came within kNearLimitKiB of its limit: noted by the child as
+// it died (a fatal signal, exit()), in the parent's samples, or in the
+// resident memory it filled (a sanitizer's allocator ends the process
+// itself, too fast for a sample).
+bool ran_out_of_memory(const child_report& r, const memory_seen& seen) {
+  if (r.memory_full) return true;
+  if (r.limit_kib == 0) return false;  // died before its limits were set
+  const uint64_t allowance = kChildMemoryBytes / kKiB;
+  return seen.data_kib + kNearLimitKiB >= r.limit_kib ||
+         (seen.peak_rss_kib > r.start_rss_kib && seen.peak_rss_kib - r.start_rss_kib + kNearLimitKiB >= allowance);
+}
+
+std::string how_it_ended(int status, const child_report& r, bool timed_out, const memory_seen& seen,
+                         double seconds) {
   const std::string what = r.phase.empty() ? "the check" : r.phase;
   if (timed_out) return what + " did not return within " + seconds_text(seconds);
   if (!r.setup_failure.empty()) return "the check could not be bounded: " + r.setup_failure;
   const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0 && r.ended;
   if (finished) return "";
-  if (r.memory_full || (r.limit_kib != 0 && peak_kib + kNearLimitKiB >= r.limit_kib)) {
+  if (ran_out_of_memory(r, seen)) {
     return what + " ran out of its " + std::to_string(kChildMemoryBytes >> 20) + " MiB";
   }
   if (WIFSIGNALED(status)) {
@@ -310,13 +338,13 @@ child_outcome run_bounded(const std::function<void(const child_channel&)>& body,
       clock::now() + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(seconds));
   std::string stream;
   bool pipe_open = true, timed_out = false;
-  uint64_t peak_kib = 0;
+  memory_seen seen;
   for (;;) {
     siginfo_t info{};
     const bool exited = ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
                         info.si_pid == child;
     if (exited) break;
-    peak_kib = std::max(peak_kib, data_kib(status_path.c_str()));
+    seen.data_kib = std::max(seen.data_kib, status_kib(status_path.c_str(), "VmData"));
     const clock::duration left = deadline - clock::now();
     if (left <= clock::duration::zero()) {
       timed_out = true;
@@ -332,14 +360,16 @@ child_outcome run_bounded(const std::function<void(const child_channel&)>& body,
   ::kill(-child, SIGKILL);
   ::kill(child, SIGKILL);
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
   }
+  seen.peak_rss_kib = static_cast<uint64_t>(usage.ru_maxrss);
   drain(fds[0], stream);
   ::close(fds[0]);
 
   child_report r = decode(stream);
   child_outcome outcome{std::move(r.results), std::move(r.notes), ""};
-  outcome.failure = how_it_ended(status, r, timed_out, peak_kib, seconds);
+  outcome.failure = how_it_ended(status, r, timed_out, seen, seconds);
   return outcome;
 }
 
