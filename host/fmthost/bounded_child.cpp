@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <iterator>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -16,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <iterator>
 
 namespace fmthost {
 namespace {
@@ -26,9 +27,9 @@ constexpr uint64_t kKiB = 1024;
 // A child that dies with its data within this much of its limit ran out
 // of memory: an allocator that fails asks for a block that no longer fits.
 constexpr uint64_t kNearLimitKiB = kChildMemoryBytes / kKiB / 8;
-// How often the parent looks at the child's memory while it runs; a
-// sanitizer's allocator ends the process on its own when memory runs out,
-// without a signal that the child could note.
+// How often the parent looks at the child's data while it runs, for
+// memory taken but never filled: a sanitizer's allocator ends the process
+// on its own when memory runs out, without a signal the child could note.
 constexpr int kSampleMilliseconds = 2;
 // The most the parent reads from one child; the rest is dropped.
 constexpr size_t kLongestStream = size_t{1} << 20;
@@ -105,7 +106,8 @@ void on_fatal_signal(int signal) {
 }
 
 [[noreturn]] void setup_failed(const char* what) {
-  write_line(g_channel_fd, std::string(1, kSetupFailed) + "\t" + what + ": " + std::strerror(errno) + "\n");
+  write_line(g_channel_fd, std::string(1, kSetupFailed) + "\tthe check could not be bounded: " + what + ": " +
+                               std::strerror(errno) + "\n");
   ::_exit(1);
 }
 
@@ -234,12 +236,12 @@ std::string how_it_ended(int status, const child_report& r, bool timed_out, cons
                          double seconds) {
   const std::string what = r.phase.empty() ? "the check" : r.phase;
   if (timed_out) return what + " did not return within " + seconds_text(seconds);
-  if (!r.setup_failure.empty()) return "the check could not be bounded: " + r.setup_failure;
   const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0 && r.ended;
   if (finished) return "";
   if (ran_out_of_memory(r, seen)) {
     return what + " ran out of its " + std::to_string(kChildMemoryBytes >> 20) + " MiB";
   }
+  if (!r.setup_failure.empty()) return r.setup_failure;
   if (WIFSIGNALED(status)) {
     const int s = WTERMSIG(status);
     if (s == SIGXFSZ) return what + " wrote past its " + std::to_string(kChildFileBytes >> 20) + " MiB file size limit";
@@ -324,7 +326,15 @@ child_outcome run_bounded(const std::function<void(const child_channel&)>& body,
     g_channel_fd = fds[1];
     bound_this_process(parent, seconds);
     const child_channel channel(fds[1]);
-    body(channel);
+    // Nothing may unwind out of the child into the tool's own work.
+    try {
+      body(channel);
+    } catch (const std::exception& e) {
+      write_line(fds[1], std::string(1, kSetupFailed) + "\tthe check itself failed: " + one_field(e.what()) + "\n");
+      ::_exit(1);
+    } catch (...) {
+      ::_exit(1);
+    }
     write_line(fds[1], std::string(1, kEnd) + "\n");
     ::_exit(0);
   }
