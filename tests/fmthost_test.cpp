@@ -475,8 +475,8 @@ TEST(CheckCommand, SurvivesAModuleThatCrashes) {
   EXPECT_EQ(r.status, 1);
   // Killed by the trap's signal, or, under a sanitizer that catches the
   // signal, ended with the sanitizer's status.
-  EXPECT_TRUE(contains(r.out, "FAIL  module runs without crashing: killed by signal") ||
-              contains(r.out, "FAIL  module runs without ending the process: the process ended with status"))
+  EXPECT_TRUE(contains(r.out, "FAIL  mcn_main answers vi_mcn: mcn_main was killed by signal") ||
+              contains(r.out, "FAIL  mcn_main answers vi_mcn: mcn_main ended the process with status"))
       << r.out;
   EXPECT_TRUE(contains(r.out, TRAPPING_MODULE_PATH ": ")) << "the summary follows the crash\n" << r.out;
 }
@@ -632,6 +632,7 @@ INSTANTIATE_TEST_SUITE_P(
         exit_case{"UnreadableInput", {"format", "DTDATE"}, kDirectoryAsInput, 2,
                   "fmthost: cannot read standard input: Is a directory"},
         exit_case{"InfoOfAMissingFile", {"info", "/nonexistent/missing.so"}, {}, 2, "/nonexistent/missing.so"},
+        exit_case{"CheckOfAMissingFile", {"check", "/nonexistent/missing.so"}, {}, 2, "/nonexistent/missing.so"},
         // No exception or abort: whatever goes wrong ends in one message.
         exit_case{"InfoOfADirectory", {"info", "/"}, {}, 2, "fmthost: "},
         exit_case{"FormatWithADirectoryAsModule", {"--module", "/", "format", "DTDATE", "0"}, {}, 2, "fmthost: "}));

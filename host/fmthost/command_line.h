@@ -19,6 +19,8 @@ struct command_line {
   std::string width_text;            // N as given, for messages
   bool drop_bad_lines = false;       // --drop-bad-lines
   bool show_blanks = false;          // -b / --show-blanks
+  std::optional<std::string> timeout;  // --timeout SECONDS, as given (check)
+  bool no_load = false;                // --no-load (check)
   bool help = false;                 // -h / --help
   bool version = false;              // --version
   std::vector<std::string> arguments;
