@@ -1,48 +1,144 @@
 // zfmwkdx: weekday, day month year, right-justified in 3 to 37 characters.
 #include "weekday/weekday_layouts.h"
 
+#include <emmintrin.h>
+
 #include "core/field_fill.h"
 #include "core/field_text.h"
 #include "core/format_check.h"
+#include "frame/host_services.h"
+#include "weekday/text_blocks.h"
+#include "weekday/weekday_pieces.h"
+#include "weekday/weekday_texts.h"
 
 namespace {
 
-constexpr core::format_limits kLimits = {3, 37, 36};
+using weekday::BLOCK;
+using weekday::weekday_pieces;
+
+// Widest field that the swapped form is written for directly.
+constexpr int32_t SWAPPED_FIELD_LIMIT = 64;
+
+// Bytes of the swapped form besides its pieces: ", " after the weekday, " "
+// after the day and after the month.
+constexpr int32_t SWAPPED_PUNCTUATION = 4;
 
 // The swap needs at least one year character inside the region; the last
 // one stays in the field's last position.
 constexpr int32_t MIN_YEAR_PART = 1;
 
-}  // namespace
+// The year characters that the composition shows: the year piece, cut to
+// the room that the other pieces leave.
+int32_t shown_year_length(const weekday_pieces& pieces, int32_t width) {
+  return weekday::min_of(pieces.year_length, width - pieces.year_start);
+}
 
-int32_t zfmwkdx(fmtctx* ctx) {
-  int32_t rc = core::check_width_and_decimals(ctx, kLimits);
-  if (rc != RC_OK) return rc;
+// The swap turns the composition into weekday,␣day␣month␣year with one
+// more blank in front whenever no piece holds a blank or a comma, the day
+// piece has 1 or 2 characters, the month part (month piece and its blank)
+// fits the swap's 24-byte save buffer and at least 2 year characters are
+// shown: then the swapped form can be written at once.
+bool swapped_form_fits(const weekday_pieces& pieces, int32_t width) {
+  if (width > SWAPPED_FIELD_LIMIT || pieces.year_start > width) return false;
+  const int32_t shown_year = shown_year_length(pieces, width);
+  return pieces.month_length >= 1 && pieces.month_length < weekday::MONTH_TEXT_BUFFER &&
+         (pieces.day_length == 1 || pieces.day_length == 2) && shown_year >= weekday::SHORT_YEAR &&
+         weekday::free_of_blanks_and_commas(pieces.weekday, pieces.weekday_length) &&
+         weekday::free_of_blanks_and_commas(pieces.month, pieces.month_length) &&
+         weekday::free_of_blanks_and_commas(pieces.day, pieces.day_length) &&
+         weekday::free_of_blanks_and_commas(pieces.year, shown_year);
+}
 
-  bool composed;
-  rc = weekday::lay_out_weekday_date(ctx, &composed, true);
-  // The weekday alone, the host's missing-value text, stars and a
-  // composition already written swapped stay as written.
-  if (rc != RC_OK || !composed) return rc;
+// n bytes, 8 <= n <= 64, as two fixed-size moves that may overlap.
+void copy_field(char* out, const char* from, int32_t n) {
+  if (n >= 32) {
+    __builtin_memcpy(out, from, 32);
+    __builtin_memcpy(out + n - 32, from + n - 32, 32);
+  } else if (n >= 16) {
+    __builtin_memcpy(out, from, 16);
+    __builtin_memcpy(out + n - 16, from + n - 16, 16);
+  } else {
+    __builtin_memcpy(out, from, 8);
+    __builtin_memcpy(out + n - 8, from + n - 8, 8);
+  }
+}
 
-  const int32_t w = ctx->width;
+// weekday,␣day␣month␣year right-justified in the field, for pieces that
+// swapped_form_fits. The text is built at the end of a blank buffer, each
+// piece moved as a whole block of two: the piece after it (or the slack
+// past the text's end) covers the surplus.
+void write_swapped(char* out, int32_t width, const weekday_pieces& pieces) {
+  char text[SWAPPED_FIELD_LIMIT + 2 * BLOCK];
+  const __m128i blanks = _mm_set1_epi8(' ');
+  for (int32_t i = 0; i < SWAPPED_FIELD_LIMIT; i += BLOCK) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + i), blanks);
+  }
+  const int32_t shown_year = shown_year_length(pieces, width);
+  const int32_t length =
+      pieces.weekday_length + pieces.day_length + pieces.month_length + shown_year + SWAPPED_PUNCTUATION;
+  char* p = text + SWAPPED_FIELD_LIMIT - length;
+  __builtin_memcpy(p, pieces.weekday, 2 * BLOCK);
+  p += pieces.weekday_length;
+  p[0] = ',';
+  p[1] = ' ';
+  p += 2;
+  __builtin_memcpy(p, pieces.day, 2);
+  p += pieces.day_length;
+  *p++ = ' ';
+  __builtin_memcpy(p, pieces.month, 2 * BLOCK);
+  p += pieces.month_length;
+  *p++ = ' ';
+  __builtin_memcpy(p, pieces.year, BLOCK);
+  copy_field(out, text + SWAPPED_FIELD_LIMIT - width, width);
+}
+
+// The composition that zfmwkdt wrote, swapped in place: the region from the
+// byte after the first comma's blank to the field's second-last byte goes
+// through the swap, and the text up to that blank moves one place right.
+int32_t swap_composition(fmtctx* ctx) {
+  const int32_t width = ctx->width;
   char* const out = ctx->out;
-  const int32_t comma = wzstpos(out, w, ',');
+  const int32_t comma = wzstpos(out, width, ',');
   if (comma < 0) return RC_OK;
 
-  // The region runs from the byte after the first comma's blank to the
-  // field's second-last byte.
-  const int32_t p = comma + 2;
-  const int32_t region_len = w - p - 1;
-  if (region_len < 0 || !weekday::swap_day_and_month(out + p, region_len, MIN_YEAR_PART)) {
+  const int32_t region_start = comma + 2;
+  const int32_t region_length = width - region_start - 1;
+  if (region_length < 0 || !weekday::swap_day_and_month(out + region_start, region_length, MIN_YEAR_PART)) {
     // Host texts that the swap cannot rearrange: show nothing misleading.
-    core::fill_stars(out, w);
+    core::fill_stars(out, width);
     return RC_OUT_OF_RANGE;
   }
-
   // The swapped text is one byte shorter and starts one place further
   // right; the weekday piece with its comma and blank follows it.
-  __builtin_memmove(out + 1, out, static_cast<unsigned>(p));
+  __builtin_memmove(out + 1, out, static_cast<unsigned>(region_start));
   out[0] = ' ';
   return RC_OK;
+}
+
+}  // namespace
+
+// zfmwkdt's own check would pass here: its limits are zfmwkdx's.
+int32_t weekday::lay_out_swapped(fmtctx* ctx) {
+  const frame::name_entry* table = frame::find_name_table();
+  weekday_texts texts;
+  const read_outcome read = read_weekday_texts(ctx, table, &texts);
+  if (!read.texts_read) return read.status;
+
+  const int32_t width = ctx->width;
+  const weekday_pieces pieces = measure_pieces(texts, width);
+  // The weekday alone stays as the composition writes it.
+  if (width < FIRST_COMPOSED_WIDTH) return write_composition(ctx, pieces);
+  if (swapped_form_fits(pieces, width)) {
+    write_swapped(ctx->out, width, pieces);
+    return RC_OK;
+  }
+  const int32_t rc = write_composition(ctx, pieces);
+  if (rc != RC_OK) return rc;
+  return swap_composition(ctx);
+}
+
+int32_t zfmwkdx(fmtctx* ctx) {
+  const int32_t rc = core::check_width_and_decimals(ctx, weekday::LAYOUT_LIMITS);
+  if (rc != RC_OK) return rc;
+  return weekday::lay_out_swapped(ctx);
 }

@@ -1,0 +1,55 @@
+// Texts examined and moved as whole 16-byte blocks: no loop and no branch
+// depends on a text's length. Every buffer read this way holds at least a
+// block from the address it is read at.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+namespace weekday {
+
+inline constexpr int32_t BLOCK = 16;
+
+// Bits 0..15: which bytes of the block at `block` equal c.
+[[gnu::always_inline]] inline uint32_t byte_mask(const char* block, char c) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+}
+
+// Bytes before the first NUL of a buffer of `capacity` bytes, capacity when
+// it holds none; 1 <= capacity <= 32, the buffer readable as two blocks.
+[[gnu::always_inline]] inline int32_t buffered_length(const char* buffer, int32_t capacity) {
+  const uint32_t nul = byte_mask(buffer, '\0') | byte_mask(buffer + BLOCK, '\0') << BLOCK;
+  return __builtin_ctz(nul | 1u << capacity);
+}
+
+// Bits 0..n-1, for 0 <= n <= 32.
+inline uint32_t first_bits(int32_t n) { return n >= 32 ? ~0u : (1u << n) - 1; }
+
+// True when none of the first n bytes (n <= 32) of a buffer readable as two
+// blocks is a blank or a comma.
+[[gnu::always_inline]] inline bool free_of_blanks_and_commas(const char* buffer, int32_t n) {
+  const uint32_t lo = byte_mask(buffer, ' ') | byte_mask(buffer, ',');
+  const uint32_t hi = byte_mask(buffer + BLOCK, ' ') | byte_mask(buffer + BLOCK, ',');
+  return ((lo | hi << BLOCK) & first_bits(n)) == 0;
+}
+
+// n bytes of a host's name, 0 <= n, into a buffer. Names of 4 to 16
+// bytes, the usual ones, take four 4-byte moves that may overlap and never
+// reach past the name, whatever its length: no branch on the length.
+[[gnu::always_inline]] inline void copy_name(char* buffer, const unsigned char* name, int32_t n) {
+  if (n >= 4 && n <= 16) {
+    const int32_t last = n - 4;
+    const int32_t second = last < 4 ? last : 4;
+    const int32_t third = last < 8 ? last : 8;
+    __builtin_memcpy(buffer, name, 4);
+    __builtin_memcpy(buffer + second, name + second, 4);
+    __builtin_memcpy(buffer + third, name + third, 4);
+    __builtin_memcpy(buffer + last, name + last, 4);
+  } else {
+    for (int32_t i = 0; i < n; ++i) buffer[i] = static_cast<char>(name[i]);
+  }
+}
+
+}  // namespace weekday

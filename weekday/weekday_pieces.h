@@ -1,0 +1,65 @@
+// The pieces of a weekday date at one width: which part of each host text
+// the layouts show.
+#pragma once
+
+#include <cstdint>
+
+#include "weekday/text_blocks.h"
+#include "weekday/weekday_texts.h"
+
+namespace weekday {
+
+// The widest width of each band in which a piece stays short.
+inline constexpr int32_t LAST_SHORT_WEEKDAY_ALONE = 8;  // 3..8: weekday cut to 3 bytes
+inline constexpr int32_t LAST_SHORT_YEAR = 16;          // 15..16: last 2 year characters
+inline constexpr int32_t LAST_SHORT_WEEKDAY = 22;       // 15..22: weekday cut to 3 bytes
+inline constexpr int32_t LAST_SHORT_MONTH = 28;         // 15..28: month cut to 3 bytes
+inline constexpr int32_t SHORT_PIECE = 3;
+inline constexpr int32_t SHORT_YEAR = 2;
+
+// Bytes of the composition besides its pieces: ", " after the weekday, " "
+// after the month, ", " after the day.
+inline constexpr int32_t COMPOSITION_PUNCTUATION = 5;
+
+// Each piece starts a stretch of texts' buffer that can be read as two
+// blocks. Below FIRST_COMPOSED_WIDTH only the weekday piece is set.
+struct weekday_pieces {
+  const char* weekday;
+  int32_t weekday_length;
+  const char* month;
+  int32_t month_length;
+  const char* day;
+  int32_t day_length;
+  const char* year;      // the year piece; the layout may show fewer of its characters
+  int32_t year_length;
+  int32_t year_start;    // position of the year piece in the composition
+};
+
+constexpr int32_t min_of(int32_t a, int32_t b) { return a < b ? a : b; }
+
+[[gnu::always_inline]] inline weekday_pieces measure_pieces(const weekday_texts& texts, int32_t width) {
+  weekday_pieces pieces = {};
+  const int32_t name_length = texts.weekday_name_length;
+  pieces.weekday = texts.weekday_name;
+  if (width < FIRST_COMPOSED_WIDTH) {
+    pieces.weekday_length = width <= LAST_SHORT_WEEKDAY_ALONE ? min_of(SHORT_PIECE, name_length) : name_length;
+    return pieces;
+  }
+  pieces.weekday_length = width <= LAST_SHORT_WEEKDAY ? min_of(SHORT_PIECE, name_length) : name_length;
+
+  const int32_t month_text_length = buffered_length(texts.month_text, MONTH_TEXT_BUFFER);
+  pieces.month = texts.month_text;
+  pieces.month_length = width <= LAST_SHORT_MONTH ? min_of(SHORT_PIECE, month_text_length) : month_text_length;
+
+  pieces.day = texts.day_text;
+  pieces.day_length = buffered_length(texts.day_text, DAY_TEXT_BUFFER);
+
+  const int32_t year_text_length = buffered_length(texts.year_text, YEAR_TEXT_BUFFER);
+  const bool last_two = width <= LAST_SHORT_YEAR && year_text_length > SHORT_YEAR;
+  pieces.year = last_two ? texts.year_text + year_text_length - SHORT_YEAR : texts.year_text;
+  pieces.year_length = last_two ? SHORT_YEAR : year_text_length;
+  pieces.year_start = pieces.weekday_length + pieces.month_length + pieces.day_length + COMPOSITION_PUNCTUATION;
+  return pieces;
+}
+
+}  // namespace weekday
