@@ -24,15 +24,33 @@ inline constexpr int32_t BLOCK = 16;
   return __builtin_ctz(nul | 1u << capacity);
 }
 
-// Bits 0..n-1, for 0 <= n <= 32.
-inline uint32_t first_bits(int32_t n) { return n >= 32 ? ~0u : (1u << n) - 1; }
+// Bits 0..15: which bytes of the block are at most ',' (0x2C) as unsigned
+// bytes. That takes in the NUL, the blank and the comma, the bytes that end
+// or split a piece, besides a few other punctuation marks and controls.
+[[gnu::always_inline]] inline uint32_t low_byte_mask(const char* block) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+  const __m128i low = _mm_min_epu8(bytes, _mm_set1_epi8(','));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, bytes)));
+}
 
-// True when none of the first n bytes (n <= 32) of a buffer readable as two
-// blocks is a blank or a comma.
-[[gnu::always_inline]] inline bool free_of_blanks_and_commas(const char* buffer, int32_t n) {
-  const uint32_t lo = byte_mask(buffer, ' ') | byte_mask(buffer, ',');
-  const uint32_t hi = byte_mask(buffer + BLOCK, ' ') | byte_mask(buffer + BLOCK, ',');
-  return ((lo | hi << BLOCK) & first_bits(n)) == 0;
+// Position of the first byte at most ',' in the block, BLOCK when none.
+[[gnu::always_inline]] inline int32_t first_low_byte(const char* block) {
+  return __builtin_ctz(low_byte_mask(block) | 1u << BLOCK);
+}
+
+struct measured_text {
+  int32_t length;
+  bool plain;  // neither blank nor comma in it, nor any other byte at most ','
+};
+
+// A NUL-terminated text in a buffer of `capacity` bytes (capacity when it
+// holds no NUL), followed by a zero byte at `capacity`; the buffer is
+// readable as two blocks. One block test measures a plain text shorter
+// than a block; any other is measured byte by byte and not plain.
+[[gnu::always_inline]] inline measured_text measure_text(const char* buffer, int32_t capacity) {
+  const int32_t first_low = first_low_byte(buffer);
+  if (first_low < BLOCK && buffer[first_low] == '\0') return {first_low, true};
+  return {buffered_length(buffer, capacity), false};
 }
 
 // n bytes of a host's name, 0 <= n, into a buffer. Names of 4 to 16

@@ -33,6 +33,10 @@ struct weekday_pieces {
   const char* year;      // the year piece; the layout may show fewer of its characters
   int32_t year_length;
   int32_t year_start;    // position of the year piece in the composition
+  // No piece holds a blank or a comma: the swap then only moves them. A
+  // quick test, which may also say false for pieces with other bytes at
+  // most ',' or longer than a block.
+  bool plain;
 };
 
 constexpr int32_t min_of(int32_t a, int32_t b) { return a < b ? a : b; }
@@ -47,18 +51,24 @@ constexpr int32_t min_of(int32_t a, int32_t b) { return a < b ? a : b; }
   }
   pieces.weekday_length = width <= LAST_SHORT_WEEKDAY ? min_of(SHORT_PIECE, name_length) : name_length;
 
-  const int32_t month_text_length = buffered_length(texts.month_text, MONTH_TEXT_BUFFER);
+  const measured_text month_text = measure_text(texts.month_text, MONTH_TEXT_BUFFER);
   pieces.month = texts.month_text;
-  pieces.month_length = width <= LAST_SHORT_MONTH ? min_of(SHORT_PIECE, month_text_length) : month_text_length;
+  pieces.month_length = width <= LAST_SHORT_MONTH ? min_of(SHORT_PIECE, month_text.length) : month_text.length;
 
+  const measured_text day_text = measure_text(texts.day_text, DAY_TEXT_BUFFER);
   pieces.day = texts.day_text;
-  pieces.day_length = buffered_length(texts.day_text, DAY_TEXT_BUFFER);
+  pieces.day_length = day_text.length;
 
-  const int32_t year_text_length = buffered_length(texts.year_text, YEAR_TEXT_BUFFER);
-  const bool last_two = width <= LAST_SHORT_YEAR && year_text_length > SHORT_YEAR;
-  pieces.year = last_two ? texts.year_text + year_text_length - SHORT_YEAR : texts.year_text;
-  pieces.year_length = last_two ? SHORT_YEAR : year_text_length;
+  const measured_text year_text = measure_text(texts.year_text, YEAR_TEXT_BUFFER);
+  const bool last_two = width <= LAST_SHORT_YEAR && year_text.length > SHORT_YEAR;
+  pieces.year = last_two ? texts.year_text + year_text.length - SHORT_YEAR : texts.year_text;
+  pieces.year_length = last_two ? SHORT_YEAR : year_text.length;
   pieces.year_start = pieces.weekday_length + pieces.month_length + pieces.day_length + COMPOSITION_PUNCTUATION;
+
+  // The weekday name is followed by zeros, so its first low byte lies
+  // within it or just after it.
+  const bool plain_weekday = first_low_byte(texts.weekday_name) >= pieces.weekday_length;
+  pieces.plain = plain_weekday && month_text.plain && day_text.plain && year_text.plain;
   return pieces;
 }
 

@@ -35,18 +35,13 @@ int32_t shown_year_length(const weekday_pieces& pieces, int32_t width) {
 
 // The swap turns the composition into weekday,␣day␣month␣year with one
 // more blank in front whenever no piece holds a blank or a comma, the day
-// piece has 1 or 2 characters, the month part (month piece and its blank)
-// fits the swap's 24-byte save buffer and at least 2 year characters are
-// shown: then the swapped form can be written at once.
+// piece has 1 or 2 characters, the month piece is not empty and at least 2
+// year characters are shown: then the swapped form can be written at once.
+// Plain pieces are shorter than a block.
 bool swapped_form_fits(const weekday_pieces& pieces, int32_t width) {
-  if (width > SWAPPED_FIELD_LIMIT || pieces.year_start > width) return false;
-  const int32_t shown_year = shown_year_length(pieces, width);
-  return pieces.month_length >= 1 && pieces.month_length < weekday::MONTH_TEXT_BUFFER &&
-         (pieces.day_length == 1 || pieces.day_length == 2) && shown_year >= weekday::SHORT_YEAR &&
-         weekday::free_of_blanks_and_commas(pieces.weekday, pieces.weekday_length) &&
-         weekday::free_of_blanks_and_commas(pieces.month, pieces.month_length) &&
-         weekday::free_of_blanks_and_commas(pieces.day, pieces.day_length) &&
-         weekday::free_of_blanks_and_commas(pieces.year, shown_year);
+  if (!pieces.plain || width > SWAPPED_FIELD_LIMIT || pieces.year_start > width) return false;
+  return pieces.month_length >= 1 && (pieces.day_length == 1 || pieces.day_length == 2) &&
+         shown_year_length(pieces, width) >= weekday::SHORT_YEAR;
 }
 
 // n bytes, 8 <= n <= 64, as two fixed-size moves that may overlap.
@@ -65,10 +60,10 @@ void copy_field(char* out, const char* from, int32_t n) {
 
 // weekday,␣day␣month␣year right-justified in the field, for pieces that
 // swapped_form_fits. The text is built at the end of a blank buffer, each
-// piece moved as a whole block of two: the piece after it (or the slack
+// piece moved as a whole block: the piece after it (or the slack
 // past the text's end) covers the surplus.
 void write_swapped(char* out, int32_t width, const weekday_pieces& pieces) {
-  char text[SWAPPED_FIELD_LIMIT + 2 * BLOCK];
+  char text[SWAPPED_FIELD_LIMIT + BLOCK];
   const __m128i blanks = _mm_set1_epi8(' ');
   for (int32_t i = 0; i < SWAPPED_FIELD_LIMIT; i += BLOCK) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(text + i), blanks);
@@ -77,7 +72,7 @@ void write_swapped(char* out, int32_t width, const weekday_pieces& pieces) {
   const int32_t length =
       pieces.weekday_length + pieces.day_length + pieces.month_length + shown_year + SWAPPED_PUNCTUATION;
   char* p = text + SWAPPED_FIELD_LIMIT - length;
-  __builtin_memcpy(p, pieces.weekday, 2 * BLOCK);
+  __builtin_memcpy(p, pieces.weekday, BLOCK);
   p += pieces.weekday_length;
   p[0] = ',';
   p[1] = ' ';
@@ -85,7 +80,7 @@ void write_swapped(char* out, int32_t width, const weekday_pieces& pieces) {
   __builtin_memcpy(p, pieces.day, 2);
   p += pieces.day_length;
   *p++ = ' ';
-  __builtin_memcpy(p, pieces.month, 2 * BLOCK);
+  __builtin_memcpy(p, pieces.month, BLOCK);
   p += pieces.month_length;
   *p++ = ' ';
   __builtin_memcpy(p, pieces.year, BLOCK);
