@@ -44,12 +44,12 @@ struct measured_text {
 };
 
 // A NUL-terminated text in a buffer of `capacity` bytes (capacity when it
-// holds no NUL), followed by a zero byte at `capacity`; the buffer is
-// readable as two blocks. One block test measures a plain text shorter
-// than a block; any other is measured byte by byte and not plain.
+// holds no NUL), readable as two blocks. One block test measures a plain
+// text of at most a block; any other is measured byte by byte and not
+// plain.
 [[gnu::always_inline]] inline measured_text measure_text(const char* buffer, int32_t capacity) {
-  const int32_t first_low = first_low_byte(buffer);
-  if (first_low < BLOCK && buffer[first_low] == '\0') return {first_low, true};
+  const int32_t first_low = first_low_byte(buffer);  // at most BLOCK
+  if (first_low < capacity && buffer[first_low] == '\0') return {first_low, true};
   return {buffered_length(buffer, capacity), false};
 }
 

@@ -24,11 +24,14 @@ namespace weekday {
 inline constexpr core::format_limits LAYOUT_LIMITS = {DTWKDATX_WIDTHS.minimum, DTWKDATX_WIDTHS.maximum,
                                                       LAYOUT_MAX_DECIMALS};
 
+// The weekday piece alone, right-justified in the width bytes at out.
+void write_weekday_alone(char* out, int32_t width, const char* weekday, int32_t length);
+
 // zfmwkdt's text for the pieces: the weekday alone below
 // FIRST_COMPOSED_WIDTH, else weekday,␣month␣day,␣year, right-justified in
 // ctx's field; stars and RC_OUT_OF_RANGE when the pieces before the year
 // do not fit.
-int32_t write_composition(fmtctx* ctx, const weekday_pieces& pieces);
+int32_t write_composition(fmtctx* ctx, weekday_pieces pieces);
 
 // zfmwkdx after its check; zfmdtwk, whose check is narrower, calls it
 // directly.

@@ -21,8 +21,7 @@ inline constexpr int32_t SHORT_YEAR = 2;
 // after the month, ", " after the day.
 inline constexpr int32_t COMPOSITION_PUNCTUATION = 5;
 
-// Each piece starts a stretch of texts' buffer that can be read as two
-// blocks. Below FIRST_COMPOSED_WIDTH only the weekday piece is set.
+// Each piece starts a stretch of texts that can be read as a block. Below FIRST_COMPOSED_WIDTH only the weekday piece is set.
 struct weekday_pieces {
   const char* weekday;
   int32_t weekday_length;
@@ -42,31 +41,34 @@ struct weekday_pieces {
 constexpr int32_t min_of(int32_t a, int32_t b) { return a < b ? a : b; }
 
 [[gnu::always_inline]] inline weekday_pieces measure_pieces(const weekday_texts& texts, int32_t width) {
-  weekday_pieces pieces = {};
+  weekday_pieces pieces;
   const int32_t name_length = texts.weekday_name_length;
   pieces.weekday = texts.weekday_name;
   if (width < FIRST_COMPOSED_WIDTH) {
     pieces.weekday_length = width <= LAST_SHORT_WEEKDAY_ALONE ? min_of(SHORT_PIECE, name_length) : name_length;
+    pieces.month = pieces.day = pieces.year = nullptr;
+    pieces.month_length = pieces.day_length = pieces.year_length = pieces.year_start = 0;
+    pieces.plain = false;
     return pieces;
   }
   pieces.weekday_length = width <= LAST_SHORT_WEEKDAY ? min_of(SHORT_PIECE, name_length) : name_length;
 
-  const measured_text month_text = measure_text(texts.month_text, MONTH_TEXT_BUFFER);
-  pieces.month = texts.month_text;
+  const measured_text month_text = measure_text(texts.words.month_text, MONTH_TEXT_BUFFER);
+  pieces.month = texts.words.month_text;
   pieces.month_length = width <= LAST_SHORT_MONTH ? min_of(SHORT_PIECE, month_text.length) : month_text.length;
 
-  const measured_text day_text = measure_text(texts.day_text, DAY_TEXT_BUFFER);
-  pieces.day = texts.day_text;
+  const measured_text day_text = measure_text(texts.words.day_text, DAY_TEXT_BUFFER);
+  pieces.day = texts.words.day_text;
   pieces.day_length = day_text.length;
 
-  const measured_text year_text = measure_text(texts.year_text, YEAR_TEXT_BUFFER);
+  const measured_text year_text = measure_text(texts.words.year_text, YEAR_TEXT_BUFFER);
   const bool last_two = width <= LAST_SHORT_YEAR && year_text.length > SHORT_YEAR;
-  pieces.year = last_two ? texts.year_text + year_text.length - SHORT_YEAR : texts.year_text;
+  pieces.year = last_two ? texts.words.year_text + year_text.length - SHORT_YEAR : texts.words.year_text;
   pieces.year_length = last_two ? SHORT_YEAR : year_text.length;
   pieces.year_start = pieces.weekday_length + pieces.month_length + pieces.day_length + COMPOSITION_PUNCTUATION;
 
-  // The weekday name is followed by zeros, so its first low byte lies
-  // within it or just after it.
+  // Its first low byte, in the name or after it, decides only when
+  // it lies within the piece.
   const bool plain_weekday = first_low_byte(texts.weekday_name) >= pieces.weekday_length;
   pieces.plain = plain_weekday && month_text.plain && day_text.plain && year_text.plain;
   return pieces;

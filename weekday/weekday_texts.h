@@ -25,14 +25,20 @@ inline constexpr int32_t MONTH_TEXT_BUFFER = 24;
 inline constexpr int32_t DAY_TEXT_BUFFER = 8;
 inline constexpr int32_t YEAR_TEXT_BUFFER = 8;
 
-// Each text lies at the start of a stretch of two blocks or more, so that
-// it can be measured and moved as whole blocks.
+// The host's words lie one after the other, with slack behind them, so
+// that each text, and the year's last two characters, can be read as two
+// whole blocks.
+struct weekday_words {
+  char month_text[MONTH_TEXT_BUFFER];
+  char day_text[DAY_TEXT_BUFFER];
+  char year_text[YEAR_TEXT_BUFFER];
+  char slack[2 * BLOCK - YEAR_TEXT_BUFFER];
+};
+
 struct weekday_texts {
-  int32_t weekday_name_length;            // 0..WEEKDAY_BUFFER
-  char weekday_name[2 * BLOCK];           // that many bytes of the name, zeros after them
-  char month_text[2 * BLOCK];             // zwrdmdy's 24 bytes, zeros after them
-  char day_text[2 * BLOCK];               // zwrdmdy's 8 bytes, zeros after them
-  char year_text[2 * BLOCK + YEAR_TEXT_BUFFER];  // room to read the year's last two characters as a block
+  int32_t weekday_name_length;   // 0..WEEKDAY_BUFFER
+  char weekday_name[2 * BLOCK];  // that many bytes of the name; its first block is zeroed first
+  weekday_words words;           // zeroed, then filled by zwrdmdy
 };
 
 // Whether the layout goes on with the texts, or returns `status` at once
@@ -90,15 +96,14 @@ inline int32_t show_stars(fmtctx* ctx) {
   const frame::name_entry name = weekday_entry(table, zwekday(day_number));
   if (!converted || name == nullptr) return {false, show_stars(ctx)};
 
-  __builtin_memset(texts->weekday_name, 0, sizeof texts->weekday_name);
+  __builtin_memset(texts->weekday_name, 0, BLOCK);
   texts->weekday_name_length = name[0] < WEEKDAY_BUFFER ? name[0] : WEEKDAY_BUFFER;
   copy_name(texts->weekday_name, name + 1, texts->weekday_name_length);
 
   if (width >= FIRST_COMPOSED_WIDTH) {
-    __builtin_memset(texts->month_text, 0, sizeof texts->month_text);
-    __builtin_memset(texts->day_text, 0, sizeof texts->day_text);
-    __builtin_memset(texts->year_text, 0, sizeof texts->year_text);
-    zwrdmdy(texts->month_text, texts->day_text, texts->year_text, month, day, year);
+    weekday_words* words = &texts->words;
+    __builtin_memset(words, 0, sizeof *words);
+    zwrdmdy(words->month_text, words->day_text, words->year_text, month, day, year);
   }
   return {true, RC_OK};
 }

@@ -7,28 +7,34 @@
 #include "weekday/weekday_pieces.h"
 #include "weekday/weekday_texts.h"
 
-int32_t weekday::write_composition(fmtctx* ctx, const weekday_pieces& pieces) {
+void weekday::write_weekday_alone(char* out, int32_t width, const char* weekday, int32_t length) {
+  // Cut at the width, blanks after it, then justified.
+  vzmp(weekday, length, out, width);
+  wzstjls(out, width, 'r', nullptr, nullptr);
+}
+
+int32_t weekday::write_composition(fmtctx* ctx, weekday_pieces pieces) {
   const int32_t width = ctx->width;
   char* const out = ctx->out;
   if (width < FIRST_COMPOSED_WIDTH) {
-    // The weekday alone, cut at the width, blanks after it.
-    vzmp(pieces.weekday, pieces.weekday_length, out, width);
-  } else {
-    // Everything before the year must fit; the year takes what is left.
-    const int32_t year_start = pieces.year_start;
-    if (year_start > width) return show_stars(ctx);
-    const int32_t after_weekday = pieces.weekday_length;
-    const int32_t after_month = after_weekday + 2 + pieces.month_length;
-    const int32_t after_day = after_month + 1 + pieces.day_length;
-    __builtin_memcpy(out, pieces.weekday, static_cast<unsigned>(pieces.weekday_length));
-    out[after_weekday] = ',';
-    out[after_weekday + 1] = ' ';
-    vzmp(pieces.month, pieces.month_length, out + after_weekday + 2, pieces.month_length + 1);
-    __builtin_memcpy(out + after_month + 1, pieces.day, static_cast<unsigned>(pieces.day_length));
-    out[after_day] = ',';
-    out[after_day + 1] = ' ';
-    vzmp(pieces.year, pieces.year_length, out + year_start, width - year_start);
+    write_weekday_alone(out, width, pieces.weekday, pieces.weekday_length);
+    return RC_OK;
   }
+  // weekday,␣month␣day,␣year. Everything before the year must fit; the
+  // year takes what is left.
+  const int32_t year_start = pieces.year_start;
+  if (year_start > width) return show_stars(ctx);
+  const int32_t after_weekday = pieces.weekday_length;
+  const int32_t after_month = after_weekday + 2 + pieces.month_length;
+  const int32_t after_day = after_month + 1 + pieces.day_length;
+  __builtin_memcpy(out, pieces.weekday, static_cast<unsigned>(pieces.weekday_length));
+  out[after_weekday] = ',';
+  out[after_weekday + 1] = ' ';
+  vzmp(pieces.month, pieces.month_length, out + after_weekday + 2, pieces.month_length + 1);
+  __builtin_memcpy(out + after_month + 1, pieces.day, static_cast<unsigned>(pieces.day_length));
+  out[after_day] = ',';
+  out[after_day + 1] = ' ';
+  vzmp(pieces.year, pieces.year_length, out + year_start, width - year_start);
   wzstjls(out, width, 'r', nullptr, nullptr);
   return RC_OK;
 }

@@ -122,7 +122,10 @@ int32_t weekday::lay_out_swapped(fmtctx* ctx) {
   const int32_t width = ctx->width;
   const weekday_pieces pieces = measure_pieces(texts, width);
   // The weekday alone stays as the composition writes it.
-  if (width < FIRST_COMPOSED_WIDTH) return write_composition(ctx, pieces);
+  if (width < FIRST_COMPOSED_WIDTH) {
+    write_weekday_alone(ctx->out, width, pieces.weekday, pieces.weekday_length);
+    return RC_OK;
+  }
   if (swapped_form_fits(pieces, width)) {
     write_swapped(ctx->out, width, pieces);
     return RC_OK;
