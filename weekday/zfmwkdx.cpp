@@ -110,6 +110,15 @@ int32_t swap_composition(fmtctx* ctx) {
   return RC_OK;
 }
 
+// Every composition that the swapped form is not written for directly:
+// composed, then swapped in place. Out of line, so that the direct path
+// keeps its pieces in registers.
+[[gnu::noinline]] int32_t compose_and_swap(fmtctx* ctx, const weekday::weekday_texts& texts) {
+  const int32_t rc = weekday::write_composition(ctx, weekday::measure_pieces(texts, ctx->width));
+  if (rc != RC_OK) return rc;
+  return swap_composition(ctx);
+}
+
 }  // namespace
 
 // zfmwkdt's own check would pass here: its limits are zfmwkdx's.
@@ -130,9 +139,7 @@ int32_t weekday::lay_out_swapped(fmtctx* ctx) {
     write_swapped(ctx->out, width, pieces);
     return RC_OK;
   }
-  const int32_t rc = write_composition(ctx, pieces);
-  if (rc != RC_OK) return rc;
-  return swap_composition(ctx);
+  return compose_and_swap(ctx, texts);
 }
 
 int32_t zfmwkdx(fmtctx* ctx) {
