@@ -41,12 +41,9 @@ struct weekday_texts {
   weekday_words words;           // zeroed, then filled by zwrdmdy
 };
 
-// Whether the layout goes on with the texts, or returns `status` at once
-// with the field as the guard or the stars left it.
-struct read_outcome {
-  bool texts_read;
-  int32_t status;
-};
+// What read_weekday_texts returns when the layout goes on with the texts;
+// no status is positive.
+inline constexpr int32_t TEXTS_READ = 1;
 
 // Weekday w (1 Sunday .. 7 Saturday) is name-table entry 113 + w, reached
 // as 90 + trunc(w + 23.0); only the truncated sums 24 to 30 name a weekday.
@@ -73,17 +70,18 @@ inline int32_t show_stars(fmtctx* ctx) {
 
 // After the layout's own check: the range guard, outlen, the host's calendar
 // date and weekday name, and from FIRST_COMPOSED_WIDTH on its words, in the
-// order in which the host is asked. A day that the host cannot name gets
-// stars.
-[[gnu::always_inline]] inline read_outcome read_weekday_texts(fmtctx* ctx, const frame::name_entry* table,
-                                                              weekday_texts* texts) {
+// order in which the host is asked: TEXTS_READ, or the status to return at
+// once with the field as the guard or the stars left it. A day that the
+// host cannot name gets stars.
+[[gnu::always_inline]] inline int32_t read_weekday_texts(fmtctx* ctx, const frame::name_entry* table,
+                                                         weekday_texts* texts) {
   const int32_t width = ctx->width;
   // Only an unchecked record gets here with a negative width: nothing fits.
-  if (width < 0) return {false, RC_WIDTH_LOW};
+  if (width < 0) return RC_WIDTH_LOW;
 
   switch (core::guard_range(ctx, RANGE_KIND_DAYS)) {
-    case RANGE_OUT: return {false, RC_OUT_OF_RANGE};  // the guard wrote the stars
-    case RANGE_MISSING: return {false, RC_OK};        // the host wrote its text
+    case RANGE_OUT: return RC_OUT_OF_RANGE;  // the guard wrote the stars
+    case RANGE_MISSING: return RC_OK;            // the host wrote its text
     default: break;
   }
   const double day_number = *ctx->value;
@@ -94,7 +92,7 @@ inline int32_t show_stars(fmtctx* ctx) {
   double day;
   const bool converted = core::calendar_date(&year, &month, &day, day_number) == 1;
   const frame::name_entry name = weekday_entry(table, zwekday(day_number));
-  if (!converted || name == nullptr) return {false, show_stars(ctx)};
+  if (!converted || name == nullptr) return show_stars(ctx);
 
   __builtin_memset(texts->weekday_name, 0, BLOCK);
   texts->weekday_name_length = name[0] < WEEKDAY_BUFFER ? name[0] : WEEKDAY_BUFFER;
@@ -105,7 +103,7 @@ inline int32_t show_stars(fmtctx* ctx) {
     __builtin_memset(words, 0, sizeof *words);
     zwrdmdy(words->month_text, words->day_text, words->year_text, month, day, year);
   }
-  return {true, RC_OK};
+  return TEXTS_READ;
 }
 
 }  // namespace weekday

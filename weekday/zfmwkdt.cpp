@@ -45,7 +45,7 @@ int32_t zfmwkdt(fmtctx* ctx) {
   if (rc != RC_OK) return rc;
 
   weekday::weekday_texts texts;
-  const weekday::read_outcome read = weekday::read_weekday_texts(ctx, table, &texts);
-  if (!read.texts_read) return read.status;
+  const int32_t read = weekday::read_weekday_texts(ctx, table, &texts);
+  if (read != weekday::TEXTS_READ) return read;
   return weekday::write_composition(ctx, weekday::measure_pieces(texts, ctx->width));
 }

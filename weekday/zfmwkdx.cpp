@@ -125,8 +125,8 @@ int32_t swap_composition(fmtctx* ctx) {
 int32_t weekday::lay_out_swapped(fmtctx* ctx) {
   const frame::name_entry* table = frame::find_name_table();
   weekday_texts texts;
-  const read_outcome read = read_weekday_texts(ctx, table, &texts);
-  if (!read.texts_read) return read.status;
+  const int32_t read = read_weekday_texts(ctx, table, &texts);
+  if (read != TEXTS_READ) return read;
 
   const int32_t width = ctx->width;
   const weekday_pieces pieces = measure_pieces(texts, width);
