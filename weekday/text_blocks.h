@@ -38,19 +38,16 @@ inline constexpr int32_t BLOCK = 16;
   return __builtin_ctz(low_byte_mask(block) | 1u << BLOCK);
 }
 
-struct measured_text {
-  int32_t length;
-  bool plain;  // neither blank nor comma in it, nor any other byte at most ','
-};
-
-// A NUL-terminated text in a buffer of `capacity` bytes (capacity when it
-// holds no NUL), readable as two blocks. One block test measures a plain
-// text of at most a block; any other is measured byte by byte and not
-// plain.
-[[gnu::always_inline]] inline measured_text measure_text(const char* buffer, int32_t capacity) {
+// Length of a NUL-terminated text in a buffer of `capacity` bytes
+// (capacity when it holds no NUL), readable as two blocks. One block test
+// measures a plain text of at most a block: neither blank nor comma in it,
+// nor any other byte at most ','. Any other is measured byte by byte and
+// clears *plain.
+[[gnu::always_inline]] inline int32_t measure_text(const char* buffer, int32_t capacity, bool* plain) {
   const int32_t first_low = first_low_byte(buffer);  // at most BLOCK
-  if (first_low < capacity && buffer[first_low] == '\0') return {first_low, true};
-  return {buffered_length(buffer, capacity), false};
+  if (first_low < capacity && buffer[first_low] == '\0') return first_low;
+  *plain = false;
+  return buffered_length(buffer, capacity);
 }
 
 // n bytes of a host's name, 0 <= n, into a buffer. Names of 4 to 16

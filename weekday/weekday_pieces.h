@@ -53,24 +53,23 @@ constexpr int32_t min_of(int32_t a, int32_t b) { return a < b ? a : b; }
   }
   pieces.weekday_length = width <= LAST_SHORT_WEEKDAY ? min_of(SHORT_PIECE, name_length) : name_length;
 
-  const measured_text month_text = measure_text(texts.words.month_text, MONTH_TEXT_BUFFER);
+  // Its first low byte, in the name or after it, decides only when it
+  // lies within the piece.
+  bool plain = first_low_byte(texts.weekday_name) >= pieces.weekday_length;
+
+  const int32_t month_text_length = measure_text(texts.words.month_text, MONTH_TEXT_BUFFER, &plain);
   pieces.month = texts.words.month_text;
-  pieces.month_length = width <= LAST_SHORT_MONTH ? min_of(SHORT_PIECE, month_text.length) : month_text.length;
+  pieces.month_length = width <= LAST_SHORT_MONTH ? min_of(SHORT_PIECE, month_text_length) : month_text_length;
 
-  const measured_text day_text = measure_text(texts.words.day_text, DAY_TEXT_BUFFER);
   pieces.day = texts.words.day_text;
-  pieces.day_length = day_text.length;
+  pieces.day_length = measure_text(texts.words.day_text, DAY_TEXT_BUFFER, &plain);
 
-  const measured_text year_text = measure_text(texts.words.year_text, YEAR_TEXT_BUFFER);
-  const bool last_two = width <= LAST_SHORT_YEAR && year_text.length > SHORT_YEAR;
-  pieces.year = last_two ? texts.words.year_text + year_text.length - SHORT_YEAR : texts.words.year_text;
-  pieces.year_length = last_two ? SHORT_YEAR : year_text.length;
+  const int32_t year_text_length = measure_text(texts.words.year_text, YEAR_TEXT_BUFFER, &plain);
+  const bool last_two = width <= LAST_SHORT_YEAR && year_text_length > SHORT_YEAR;
+  pieces.year = last_two ? texts.words.year_text + year_text_length - SHORT_YEAR : texts.words.year_text;
+  pieces.year_length = last_two ? SHORT_YEAR : year_text_length;
   pieces.year_start = pieces.weekday_length + pieces.month_length + pieces.day_length + COMPOSITION_PUNCTUATION;
-
-  // Its first low byte, in the name or after it, decides only when
-  // it lies within the piece.
-  const bool plain_weekday = first_low_byte(texts.weekday_name) >= pieces.weekday_length;
-  pieces.plain = plain_weekday && month_text.plain && day_text.plain && year_text.plain;
+  pieces.plain = plain;
   return pieces;
 }
 
