@@ -124,19 +124,21 @@ int32_t swap_composition(fmtctx* ctx) {
 // zfmwkdt's own check would pass here: its limits are zfmwkdx's.
 int32_t weekday::lay_out_swapped(fmtctx* ctx) {
   const frame::name_entry* table = frame::find_name_table();
+  // The host's routines get neither the record nor the field: read once.
+  const int32_t width = ctx->width;
+  char* const out = ctx->out;
   weekday_texts texts;
   const int32_t read = read_weekday_texts(ctx, table, &texts);
   if (read != TEXTS_READ) return read;
 
-  const int32_t width = ctx->width;
   const weekday_pieces pieces = measure_pieces(texts, width);
   // The weekday alone stays as the composition writes it.
   if (width < FIRST_COMPOSED_WIDTH) {
-    write_weekday_alone(ctx->out, width, pieces.weekday, pieces.weekday_length);
+    write_weekday_alone(out, width, pieces.weekday, pieces.weekday_length);
     return RC_OK;
   }
   if (swapped_form_fits(pieces, width)) {
-    write_swapped(ctx->out, width, pieces);
+    write_swapped(out, width, pieces);
     return RC_OK;
   }
   return compose_and_swap(ctx, texts);
