@@ -67,4 +67,26 @@ inline constexpr int32_t BLOCK = 16;
   }
 }
 
+// n bytes, 0 <= n <= 64, as two fixed-size moves that may overlap.
+inline void copy_bytes(char* out, const char* from, int32_t n) {
+  if (n >= 32) {
+    __builtin_memcpy(out, from, 32);
+    __builtin_memcpy(out + n - 32, from + n - 32, 32);
+  } else if (n >= 16) {
+    __builtin_memcpy(out, from, 16);
+    __builtin_memcpy(out + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    __builtin_memcpy(out, from, 8);
+    __builtin_memcpy(out + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    __builtin_memcpy(out, from, 4);
+    __builtin_memcpy(out + n - 4, from + n - 4, 4);
+  } else if (n >= 2) {
+    __builtin_memcpy(out, from, 2);
+    __builtin_memcpy(out + n - 2, from + n - 2, 2);
+  } else if (n == 1) {
+    out[0] = from[0];
+  }
+}
+
 }  // namespace weekday

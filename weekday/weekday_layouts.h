@@ -24,7 +24,8 @@ namespace weekday {
 inline constexpr core::format_limits LAYOUT_LIMITS = {DTWKDATX_WIDTHS.minimum, DTWKDATX_WIDTHS.maximum,
                                                       LAYOUT_MAX_DECIMALS};
 
-// The weekday piece alone, right-justified in the width bytes at out.
+// The weekday piece alone, right-justified in the width bytes at out; the
+// piece's buffer is readable as a block.
 void write_weekday_alone(char* out, int32_t width, const char* weekday, int32_t length);
 
 // zfmwkdt's text for the pieces: the weekday alone below

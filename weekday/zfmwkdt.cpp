@@ -4,10 +4,22 @@
 #include "core/field_text.h"
 #include "core/format_check.h"
 #include "frame/host_services.h"
+#include "weekday/text_blocks.h"
 #include "weekday/weekday_pieces.h"
 #include "weekday/weekday_texts.h"
 
 void weekday::write_weekday_alone(char* out, int32_t width, const char* weekday, int32_t length) {
+  // Shown bytes that neither start nor end with a blank are only moved to
+  // the field's end by the justification: they are written there at once,
+  // behind blanks, from a block of blanks followed by a block of the name.
+  const int32_t shown = min_of(length, width);
+  if (width <= BLOCK && shown <= BLOCK && (shown == 0 || (weekday[0] != ' ' && weekday[shown - 1] != ' '))) {
+    char text[2 * BLOCK];
+    __builtin_memset(text, ' ', BLOCK);
+    __builtin_memcpy(text + BLOCK, weekday, BLOCK);
+    copy_bytes(out, text + BLOCK - (width - shown), width);
+    return;
+  }
   // Cut at the width, blanks after it, then justified.
   vzmp(weekday, length, out, width);
   wzstjls(out, width, 'r', nullptr, nullptr);

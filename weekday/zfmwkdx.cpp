@@ -44,20 +44,6 @@ bool swapped_form_fits(const weekday_pieces& pieces, int32_t width) {
          shown_year_length(pieces, width) >= weekday::SHORT_YEAR;
 }
 
-// n bytes, 8 <= n <= 64, as two fixed-size moves that may overlap.
-void copy_field(char* out, const char* from, int32_t n) {
-  if (n >= 32) {
-    __builtin_memcpy(out, from, 32);
-    __builtin_memcpy(out + n - 32, from + n - 32, 32);
-  } else if (n >= 16) {
-    __builtin_memcpy(out, from, 16);
-    __builtin_memcpy(out + n - 16, from + n - 16, 16);
-  } else {
-    __builtin_memcpy(out, from, 8);
-    __builtin_memcpy(out + n - 8, from + n - 8, 8);
-  }
-}
-
 // weekday,␣day␣month␣year right-justified in the field, for pieces that
 // swapped_form_fits. The text is built at the end of a blank buffer, each
 // piece moved as a whole block: the piece after it (or the slack
@@ -84,7 +70,7 @@ void write_swapped(char* out, int32_t width, const weekday_pieces& pieces) {
   p += pieces.month_length;
   *p++ = ' ';
   __builtin_memcpy(p, pieces.year, BLOCK);
-  copy_field(out, text + SWAPPED_FIELD_LIMIT - width, width);
+  weekday::copy_bytes(out, text + SWAPPED_FIELD_LIMIT - width, width);
 }
 
 // The composition that zfmwkdt wrote, swapped in place: the region from the
