@@ -1,6 +1,6 @@
-// Texts examined and moved as whole 16-byte blocks: no loop and no branch
-// depends on a text's length. Every buffer read this way holds at least a
-// block from the address it is read at.
+// Texts examined and moved as whole 16-byte blocks, so that the usual
+// names and words take no loop over their bytes. Every buffer read this
+// way holds at least a block from the address it is read at.
 #pragma once
 
 #include <emmintrin.h>

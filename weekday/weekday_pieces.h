@@ -21,7 +21,8 @@ inline constexpr int32_t SHORT_YEAR = 2;
 // after the month, ", " after the day.
 inline constexpr int32_t COMPOSITION_PUNCTUATION = 5;
 
-// Each piece starts a stretch of texts that can be read as a block. Below FIRST_COMPOSED_WIDTH only the weekday piece is set.
+// Each piece starts a stretch of texts that can be read as a block. Below
+// FIRST_COMPOSED_WIDTH only the weekday piece is set.
 struct weekday_pieces {
   const char* weekday;
   int32_t weekday_length;
@@ -40,6 +41,8 @@ struct weekday_pieces {
 
 constexpr int32_t min_of(int32_t a, int32_t b) { return a < b ? a : b; }
 
+// Which bytes of each text the layouts show at this width, and whether the
+// pieces are plain.
 [[gnu::always_inline]] inline weekday_pieces measure_pieces(const weekday_texts& texts, int32_t width) {
   weekday_pieces pieces;
   const int32_t name_length = texts.weekday_name_length;

@@ -81,7 +81,7 @@ inline int32_t show_stars(fmtctx* ctx) {
 
   switch (core::guard_range(ctx, RANGE_KIND_DAYS)) {
     case RANGE_OUT: return RC_OUT_OF_RANGE;  // the guard wrote the stars
-    case RANGE_MISSING: return RC_OK;            // the host wrote its text
+    case RANGE_MISSING: return RC_OK;        // the host wrote its text
     default: break;
   }
   const double day_number = *ctx->value;
