@@ -9,7 +9,7 @@ namespace {
 
 constexpr weekday::format_widths widths = weekday::DTWKDATX_WIDTHS;
 const fmtitem fmtitems[1] = {
-    frame::make_format_item("DTWKDATX", widths.minimum, widths.maximum, widths.default_width)};
+    frame::make_format_item("DTWKDATX", widths.min_width, widths.max_width, widths.default_width)};
 
 constexpr char token1[] = "KVNR1000";
 constexpr char token3[] = "$KELVANOR$R100$B0001";  // 20 characters in this module

@@ -21,7 +21,7 @@ namespace weekday {
 
 // The check of zfmwkdt and zfmwkdx; never narrower than zfmdtwk's, so that
 // a record that passed zfmdtwk's check passes theirs.
-inline constexpr core::format_limits LAYOUT_LIMITS = {DTWKDATX_WIDTHS.minimum, DTWKDATX_WIDTHS.maximum,
+inline constexpr core::format_limits LAYOUT_LIMITS = {DTWKDATX_WIDTHS.min_width, DTWKDATX_WIDTHS.max_width,
                                                       LAYOUT_MAX_DECIMALS};
 
 // The weekday piece alone, right-justified in the width bytes at out; the

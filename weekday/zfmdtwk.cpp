@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr core::format_limits FORMAT_LIMITS = {weekday::DTWKDATX_WIDTHS.minimum, weekday::DTWKDATX_WIDTHS.maximum,
+constexpr core::format_limits FORMAT_LIMITS = {weekday::DTWKDATX_WIDTHS.min_width, weekday::DTWKDATX_WIDTHS.max_width,
                                                weekday::FORMAT_MAX_DECIMALS};
 
 // A record that passes this check passes zfmwkdx's, which is therefore
