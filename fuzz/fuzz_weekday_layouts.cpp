@@ -75,7 +75,8 @@ void check_swapped_form(const record_case& c, swap_function swap) {
   if (expected.status == RC_OK && c.width >= kFirstComposedWidth && comma != std::string::npos) {
     const int32_t p = static_cast<int32_t>(comma) + 2;
     const int32_t length = c.width - p - 1;
-    const std::string region = length < 0 ? "" : expected.field.substr(static_cast<size_t>(p), static_cast<size_t>(length));
+    const std::string region =
+        length < 0 ? "" : expected.field.substr(static_cast<size_t>(p), static_cast<size_t>(length));
     const size_t second = region.find(',');
     const size_t lead = region.find_first_not_of(' ');
     const int32_t k = static_cast<int32_t>(second - lead);

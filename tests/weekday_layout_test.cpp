@@ -470,7 +470,8 @@ TEST(WeekdayLayouts, WeekdayAloneIsJustifiedWhateverTheName) {
     for (int32_t w = 0; w < 15; ++w) {
       const std::string piece = name.substr(0, w <= 8 ? 3 : name.size()).substr(0, static_cast<size_t>(w));
       const size_t first = piece.find_first_not_of(' ');
-      const std::string text = first == std::string::npos ? "" : piece.substr(first, piece.find_last_not_of(' ') + 1 - first);
+      const std::string text =
+          first == std::string::npos ? "" : piece.substr(first, piece.find_last_not_of(' ') + 1 - first);
       for (const layout_case& layout : kLayouts) {
         const outcome o = run(layout.function(), monday, w, 0, flags_for(w));
         EXPECT_EQ(o.status, RC_OK) << layout.name << " \"" << name << "\" width " << w;
