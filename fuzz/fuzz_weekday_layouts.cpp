@@ -13,6 +13,7 @@ namespace {
 using namespace kelv_fuzz;
 
 constexpr record_limits kLimits = {3, 37, 36};
+constexpr int32_t kFirstComposedWidth = 15;  // narrower widths show the weekday alone
 using swap_function = int32_t (*)(char* region, int32_t length);
 
 // Regions hold at most this many bytes; other lengths are negative.
@@ -71,7 +72,6 @@ void check_swapped_form(const record_case& c, swap_function swap) {
   const layout_run swapped = run_layout(modules().kelvanor->function<format_function>("zfmwkdx"), c);
   layout_run expected = run_layout(modules().kelvanor->function<format_function>("zfmwkdt"), c);
   const size_t comma = expected.field.find(',');
-  constexpr int32_t kFirstComposedWidth = 15;
   if (expected.status == RC_OK && c.width >= kFirstComposedWidth && comma != std::string::npos) {
     const int32_t p = static_cast<int32_t>(comma) + 2;
     const int32_t length = c.width - p - 1;
@@ -105,7 +105,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const record_case c = read_record(in, kLimits, value_kind::days);
   input_host h(in);
   const auto f = modules().kelvanor->function<format_function>(which == 0 ? "zfmwkdx" : "zfmwkdt");
-  check_record_function(f, c, kLimits, value_kind::days, missing_path::range_guard);
+  const record_result r = check_record_function(f, c, kLimits, value_kind::days, missing_path::range_guard);
+  // From width 15 on a shown date names one of the host's twelve months,
+  // whole or as its first three characters; zfmwkdx shows it swapped.
+  if (shows_a_date(r, c) && c.width >= kFirstComposedWidth && c.width <= kLimits.max_width && host_words_are_plain()) {
+    FUZZ_CHECK(is_month_word(weekday_date_month(r.field.data(), r.field.size(), which == 0)));
+  }
   if (which == 0) check_swapped_form(c, modules().kelvanor->function<swap_function>("zfmswap"));
   return 0;
 }
