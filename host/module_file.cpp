@@ -32,17 +32,6 @@ std::string base_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool write_all(int fd, const std::vector<uint8_t>& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 file_read_result read_regular_file(const std::string& path) {
@@ -102,6 +91,25 @@ file_read_result read_regular_file(const std::string& path) {
   return r;
 }
 
+int make_sealed_copy(const std::string& name, const std::vector<uint8_t>& bytes) {
+  const int fd = ::memfd_create(base_name(name).c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return -1;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  if (done != bytes.size() || ::fcntl(fd, F_ADD_SEALS, kModuleSeals) != 0) {
+    const int saved = done != bytes.size() ? EIO : errno;
+    ::close(fd);
+    errno = saved;
+    return -1;
+  }
+  return fd;
+}
+
 module_file::~module_file() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -116,12 +124,9 @@ module_file_result open_module_file(const std::string& path) {
 
   std::unique_ptr<module_file> file(new module_file());
   file->path_ = path;
-  file->fd_ = ::memfd_create(base_name(path).c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  file->fd_ = make_sealed_copy(path, read.bytes);
   if (file->fd_ < 0) {
-    return {nullptr, "cannot load module " + path + ": no memory file for its copy: " + std::strerror(errno)};
-  }
-  if (!write_all(file->fd_, read.bytes) || ::fcntl(file->fd_, F_ADD_SEALS, kModuleSeals) != 0) {
-    return {nullptr, "cannot load module " + path + ": cannot seal its copy: " + std::strerror(errno)};
+    return {nullptr, "cannot load module " + path + ": cannot make a sealed copy: " + std::strerror(errno)};
   }
 
   // The bytes now sealed are the bytes checked.

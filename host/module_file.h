@@ -71,6 +71,11 @@ struct file_read_result {
 };
 file_read_result read_regular_file(const std::string& path);
 
+// A new sealed memory file (named after path's last part) holding bytes:
+// no write, shrink, grow or further seal is possible. -1, errno set, when
+// it cannot be made.
+int make_sealed_copy(const std::string& path, const std::vector<uint8_t>& bytes);
+
 // The largest module file read, far above any real module.
 inline constexpr uint64_t kMaxModuleFileBytes = uint64_t{64} << 20;
 

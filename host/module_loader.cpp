@@ -4,7 +4,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -71,25 +70,6 @@ std::string format_name(const fmtitem& item) {
   return std::string(item.name, strnlen(item.name, sizeof item.name));
 }
 
-// A new sealed memory file with these bytes; -1 when it cannot be made.
-int sealed_copy(const module_file& file) {
-  const int fd = ::memfd_create("module", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-  if (fd < 0) return -1;
-  const std::vector<uint8_t>& bytes = file.bytes();
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  if (done != bytes.size() || ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 std::string fd_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 // How many descriptor names are tried before the loader gives up.
@@ -104,7 +84,7 @@ int fresh_descriptor(const module_file& file) {
   std::vector<int> taken;
   int chosen = -1;
   for (int attempt = 0; attempt < kNameAttempts && chosen < 0; ++attempt) {
-    const int source = attempt == 0 ? file.fd() : sealed_copy(file);
+    const int source = attempt == 0 ? file.fd() : make_sealed_copy(file.path(), file.bytes());
     if (source < 0) break;
     const int fd = ::fcntl(source, F_DUPFD_CLOEXEC, 3);
     if (attempt != 0) ::close(source);
