@@ -27,9 +27,14 @@ const char* kind_of(mode_t mode) {
   return "it is not a regular file";
 }
 
-std::string base_name(const std::string& path) {
+// memfd_create takes names of at most 249 bytes; the name only labels the
+// copy in /proc/PID/maps.
+constexpr size_t kLongestCopyName = 200;
+
+std::string copy_name(const std::string& path) {
   const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  return base.substr(0, kLongestCopyName);
 }
 
 }  // namespace
@@ -92,7 +97,7 @@ file_read_result read_regular_file(const std::string& path) {
 }
 
 int make_sealed_copy(const std::string& name, const std::vector<uint8_t>& bytes) {
-  const int fd = ::memfd_create(base_name(name).c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  const int fd = ::memfd_create(copy_name(name).c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return -1;
   size_t done = 0;
   while (done < bytes.size()) {

@@ -116,6 +116,26 @@ bytes dynamic_moved_away(bytes b) {
   return b;
 }
 
+// The file with DF_1_NODELETE added to its DT_FLAGS_1: the dynamic loader
+// then keeps the library after its last dlclose.
+bytes never_unloaded(bytes b) {
+  Elf64_Ehdr eh;
+  std::memcpy(&eh, b.data(), sizeof eh);
+  for (size_t i = 0; i < eh.e_phnum; ++i) {
+    Elf64_Phdr ph;
+    std::memcpy(&ph, b.data() + eh.e_phoff + i * sizeof ph, sizeof ph);
+    if (ph.p_type != PT_DYNAMIC) continue;
+    for (size_t at = ph.p_offset; at + sizeof(Elf64_Dyn) <= ph.p_offset + ph.p_filesz; at += sizeof(Elf64_Dyn)) {
+      Elf64_Dyn d;
+      std::memcpy(&d, b.data() + at, sizeof d);
+      if (d.d_tag != DT_FLAGS_1) continue;
+      d.d_un.d_val |= DF_1_NODELETE;
+      std::memcpy(b.data() + at, &d, sizeof d);
+    }
+  }
+  return b;
+}
+
 struct damaged_case {
   const char* name;
   file_maker make;
@@ -259,6 +279,24 @@ TEST_F(SealedCopy, EachLoadIsALibraryOfItsOwn) {
     host::reference_host h;
     host::load_result date = host::load_module(built_module("kelvamit.so").string(), h);
     ASSERT_NE(date.module, nullptr) << date.error;
+    date.module.reset();
+    host::load_result weekday = host::load_module(built_module("kelvanor.so").string(), h);
+    ASSERT_NE(weekday.module, nullptr) << weekday.error;
+    ASSERT_EQ(weekday.module->formats().size(), 1u);
+    EXPECT_EQ(weekday.module->formats()[0].name, "DTWKDATX") << "round " << round;
+  }
+}
+
+// A library that stays after its unload keeps the descriptor name it was
+// opened through; the next file must not be taken for it.
+TEST_F(SealedCopy, ALibraryLeftLoadedIsNotTakenForTheNextFile) {
+  const fs::path sticky = dir_ / "sticky.so";
+  write_bytes(sticky, never_unloaded(read_bytes(built_module("kelvamit.so"))));
+  host::reference_host h;
+  for (int round = 0; round < 3; ++round) {
+    host::load_result date = host::load_module(sticky.string(), h);
+    ASSERT_NE(date.module, nullptr) << date.error;
+    ASSERT_NE(date.module->find_format("DTDATE"), nullptr);
     date.module.reset();
     host::load_result weekday = host::load_module(built_module("kelvanor.so").string(), h);
     ASSERT_NE(weekday.module, nullptr) << weekday.error;
