@@ -42,6 +42,8 @@ fs::path built_module(const char* file) { return fs::path(host::build_module_dir
 // 2026-03-09 at noon in the host's seconds; DTDATE shows it as 09Mar26.
 double sample_seconds() { return kelv_test::seconds_of_day(host::days_from_civil({2026, 3, 9})) + 43200.0; }
 constexpr char kSampleDtdate[] = "09Mar26";
+// fmthost widths DTDATE 2026-03-09: widths 5 to 9.
+constexpr char kSampleDtdateWidths[] = "5  09Mar\n6   09Mar\n7  09Mar26\n8   09Mar26\n9  09Mar2026\n";
 
 std::string format_dtdate(const host::loaded_module& m) {
   const host::format_entry* f = m.find_format("DTDATE");
@@ -360,8 +362,7 @@ TEST_F(ModuleNames, ModuleOptionTakesANameOrAPath) {
       {{"--module", "kelvamit", "format", "DTDATE", "2026-03-09"}, 0, "09Mar26\n", ""},
       {{"--module", "kelvamit", "format", "DTWKDATX", "2026-03-09"}, 2, "",
        "fmthost: unknown format \"DTWKDATX\"; known formats: DTDATE\n"},
-      {{"--module", "kelvamit", "--module", "kelvanor", "widths", "DTDATE", "2026-03-09"}, 0,
-       "5  09Mar\n6   09Mar\n7  09Mar26\n8   09Mar26\n9  09Mar2026\n", ""},
+      {{"--module", "kelvamit", "--module", "kelvanor", "widths", "DTDATE", "2026-03-09"}, 0, kSampleDtdateWidths, ""},
       {{"--module", "./good/kelvamit.so", "format", "DTDATE", "2026-03-09"}, 0, "09Mar26\n", ""},
       {{"--module", "kelvanox", "format", "DTDATE", "0"}, 2, "",
        "fmthost: cannot open kelvanox: No such file or directory\n"},
@@ -397,6 +398,11 @@ TEST_F(ModuleNames, ABadModuleOfTheSearchPathIsReported) {
   EXPECT_EQ(formatted.status, 1);
   EXPECT_EQ(formatted.out, "09Mar26\n");
   EXPECT_EQ(formatted.err, reported);
+
+  const kelv_test::program_run widths = kelv_test::run_program({FMTHOST_PATH, "widths", "DTDATE", "2026-03-09"}, options, dir_);
+  EXPECT_EQ(widths.status, 1);
+  EXPECT_EQ(widths.out, kSampleDtdateWidths);
+  EXPECT_EQ(widths.err, reported);
 
   const kelv_test::program_run unknown = kelv_test::run_program({FMTHOST_PATH, "format", "DTWKDATX", "0"}, options, dir_);
   EXPECT_EQ(unknown.status, 2);
