@@ -138,6 +138,31 @@ bytes never_unloaded(bytes b) {
   return b;
 }
 
+// The file with the name of an imported routine, memset, changed to one
+// that no library defines; the dynamic string table lies in the first
+// loadable segment, whose addresses are its file offsets.
+bytes importing_an_unknown_routine(bytes b) {
+  Elf64_Ehdr eh;
+  std::memcpy(&eh, b.data(), sizeof eh);
+  for (size_t i = 0; i < eh.e_phnum; ++i) {
+    Elf64_Phdr ph;
+    std::memcpy(&ph, b.data() + eh.e_phoff + i * sizeof ph, sizeof ph);
+    if (ph.p_type != PT_DYNAMIC) continue;
+    uint64_t strtab = 0, strsz = 0;
+    for (size_t at = ph.p_offset; at + sizeof(Elf64_Dyn) <= ph.p_offset + ph.p_filesz; at += sizeof(Elf64_Dyn)) {
+      Elf64_Dyn d;
+      std::memcpy(&d, b.data() + at, sizeof d);
+      if (d.d_tag == DT_STRTAB) strtab = d.d_un.d_ptr;
+      if (d.d_tag == DT_STRSZ) strsz = d.d_un.d_val;
+    }
+    const std::string name("\0memset\0", 8);
+    const auto table = b.begin() + static_cast<long>(strtab);
+    const auto found = std::search(table, table + static_cast<long>(strsz), name.begin(), name.end());
+    if (found != table + static_cast<long>(strsz)) found[6] = 'q';
+  }
+  return b;
+}
+
 struct damaged_case {
   const char* name;
   file_maker make;
@@ -287,6 +312,20 @@ TEST_F(SealedCopy, EachLoadIsALibraryOfItsOwn) {
     ASSERT_EQ(weekday.module->formats().size(), 1u);
     EXPECT_EQ(weekday.module->formats()[0].name, "DTWKDATX") << "round " << round;
   }
+}
+
+// What the dynamic loader says names the user's file, not the descriptor
+// the sealed copy was opened through.
+TEST_F(SealedCopy, LoaderMessagesNameTheUsersFile) {
+  const fs::path path = dir_ / "unresolved.so";
+  write_bytes(path, importing_an_unknown_routine(read_bytes(built_module("kelvamit.so"))));
+  host::reference_host h;
+  const host::load_result r = host::load_module(path.string(), h);
+  EXPECT_EQ(r.module, nullptr);
+  const std::string head = "cannot load module " + path.string() + ": not a loadable shared library (" + path.string() + ": ";
+  EXPECT_EQ(r.error.substr(0, head.size()), head) << r.error;
+  EXPECT_NE(r.error.find("memseq"), std::string::npos) << r.error;
+  EXPECT_EQ(r.error.find("/proc/self/fd"), std::string::npos) << r.error;
 }
 
 // A library that stays after its unload keeps the descriptor name it was
