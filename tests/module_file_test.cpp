@@ -138,29 +138,31 @@ bytes never_unloaded(bytes b) {
   return b;
 }
 
-// The file with the name of an imported routine, memset, changed to one
-// that no library defines; the dynamic string table lies in the first
-// loadable segment, whose addresses are its file offsets.
-bytes importing_an_unknown_routine(bytes b) {
+// The file with the name of its first strongly imported symbol changed
+// (last letter made 'Q') to one that no library defines; returns the new
+// name. Found through the section headers, which the built module has.
+std::string import_an_unknown_symbol(bytes& b) {
   Elf64_Ehdr eh;
   std::memcpy(&eh, b.data(), sizeof eh);
-  for (size_t i = 0; i < eh.e_phnum; ++i) {
-    Elf64_Phdr ph;
-    std::memcpy(&ph, b.data() + eh.e_phoff + i * sizeof ph, sizeof ph);
-    if (ph.p_type != PT_DYNAMIC) continue;
-    uint64_t strtab = 0, strsz = 0;
-    for (size_t at = ph.p_offset; at + sizeof(Elf64_Dyn) <= ph.p_offset + ph.p_filesz; at += sizeof(Elf64_Dyn)) {
-      Elf64_Dyn d;
-      std::memcpy(&d, b.data() + at, sizeof d);
-      if (d.d_tag == DT_STRTAB) strtab = d.d_un.d_ptr;
-      if (d.d_tag == DT_STRSZ) strsz = d.d_un.d_val;
+  auto section = [&](size_t i) {
+    Elf64_Shdr sh;
+    std::memcpy(&sh, b.data() + eh.e_shoff + i * sizeof sh, sizeof sh);
+    return sh;
+  };
+  for (size_t i = 0; i < eh.e_shnum; ++i) {
+    const Elf64_Shdr symbols = section(i);
+    if (symbols.sh_type != SHT_DYNSYM) continue;
+    const Elf64_Shdr names = section(symbols.sh_link);
+    for (size_t k = 1; k < symbols.sh_size / sizeof(Elf64_Sym); ++k) {
+      Elf64_Sym sym;
+      std::memcpy(&sym, b.data() + symbols.sh_offset + k * sizeof sym, sizeof sym);
+      if (sym.st_shndx != SHN_UNDEF || ELF64_ST_BIND(sym.st_info) != STB_GLOBAL || sym.st_name == 0) continue;
+      char* name = reinterpret_cast<char*>(b.data() + names.sh_offset + sym.st_name);
+      name[std::strlen(name) - 1] = 'Q';
+      return name;
     }
-    const std::string name("\0memset\0", 8);
-    const auto table = b.begin() + static_cast<long>(strtab);
-    const auto found = std::search(table, table + static_cast<long>(strsz), name.begin(), name.end());
-    if (found != table + static_cast<long>(strsz)) found[6] = 'q';
   }
-  return b;
+  return "(no import)";
 }
 
 struct damaged_case {
@@ -318,13 +320,15 @@ TEST_F(SealedCopy, EachLoadIsALibraryOfItsOwn) {
 // the sealed copy was opened through.
 TEST_F(SealedCopy, LoaderMessagesNameTheUsersFile) {
   const fs::path path = dir_ / "unresolved.so";
-  write_bytes(path, importing_an_unknown_routine(read_bytes(built_module("kelvamit.so"))));
+  bytes module = read_bytes(built_module("kelvamit.so"));
+  const std::string unknown = import_an_unknown_symbol(module);
+  write_bytes(path, module);
   host::reference_host h;
   const host::load_result r = host::load_module(path.string(), h);
   EXPECT_EQ(r.module, nullptr);
   const std::string head = "cannot load module " + path.string() + ": not a loadable shared library (" + path.string() + ": ";
   EXPECT_EQ(r.error.substr(0, head.size()), head) << r.error;
-  EXPECT_NE(r.error.find("memseq"), std::string::npos) << r.error;
+  EXPECT_NE(r.error.find(unknown), std::string::npos) << r.error;
   EXPECT_EQ(r.error.find("/proc/self/fd"), std::string::npos) << r.error;
 }
 
