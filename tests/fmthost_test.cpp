@@ -642,7 +642,7 @@ TEST(ExitStatus, HelpAndReadmeShowTheSameTable) {
   ASSERT_EQ(help.status, 0);
   const std::vector<std::string> expected = {
       "  0  all went well",
-      "  1  some values or checks failed; all the others were still written",
+      "  1  some values or checks failed, or a file of KELV_MODULE_PATH did not",
       "  2  the command could not run: a usage error, an unknown format or name",
   };
   for (const std::string& row : expected) EXPECT_TRUE(contains(help.out, row)) << row << "\n" << help.out;
@@ -664,6 +664,7 @@ TEST(ExitStatus, HelpAndReadmeShowTheSameTable) {
   for (char& c : readme_table) {
     if (c == '|') c = ' ';
   }
+  std::erase(readme_table, '`');  // code marks of the README
   EXPECT_EQ(words(readme_table), words(table));
 }
 

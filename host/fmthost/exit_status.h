@@ -8,7 +8,8 @@ namespace fmthost {
 
 // All went well.
 inline constexpr int kExitOk = 0;
-// Some values or checks failed; everything else was still written.
+// Some values or checks failed, or a file of KELV_MODULE_PATH did not
+// load; everything else was still done.
 inline constexpr int kExitFailed = 1;
 // The command could not run: a usage error, an unknown format, a refused
 // width, a module that cannot be loaded, unreadable input or unwritable
@@ -22,7 +23,9 @@ struct exit_status_meaning {
 
 inline constexpr exit_status_meaning kExitStatuses[] = {
     {kExitOk, "all went well"},
-    {kExitFailed, "some values or checks failed; all the others were still written"},
+    {kExitFailed,
+     "some values or checks failed, or a file of KELV_MODULE_PATH did not\n"
+     "     load; all the rest was still done"},
     {kExitUsage,
      "the command could not run: a usage error, an unknown format or name\n"
      "     set, a refused width, a module that cannot be loaded, unreadable\n"
