@@ -71,7 +71,7 @@ class ScratchTest : public ::testing::Test {
     options.env.emplace("KELV_MODULE_PATH", std::nullopt);
     std::vector<std::string> argv = {FMTHOST_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    return kelv_test::run_program(argv, options, dir_);
+    return kelv_test::run_program(argv, options);
   }
 
   fs::path dir_;
@@ -437,17 +437,17 @@ TEST_F(ModuleNames, ABadModuleOfTheSearchPathIsReported) {
                                "fmthost: " + (searched / "folder.so").string() +
                                " is not a module: it is a directory (skipped)\n";
 
-  const kelv_test::program_run formatted = kelv_test::run_program({FMTHOST_PATH, "format", "DTDATE", "2026-03-09"}, options, dir_);
+  const kelv_test::program_run formatted = kelv_test::run_program({FMTHOST_PATH, "format", "DTDATE", "2026-03-09"}, options);
   EXPECT_EQ(formatted.status, 1);
   EXPECT_EQ(formatted.out, "09Mar26\n");
   EXPECT_EQ(formatted.err, reported);
 
-  const kelv_test::program_run widths = kelv_test::run_program({FMTHOST_PATH, "widths", "DTDATE", "2026-03-09"}, options, dir_);
+  const kelv_test::program_run widths = kelv_test::run_program({FMTHOST_PATH, "widths", "DTDATE", "2026-03-09"}, options);
   EXPECT_EQ(widths.status, 1);
   EXPECT_EQ(widths.out, kSampleDtdateWidths);
   EXPECT_EQ(widths.err, reported);
 
-  const kelv_test::program_run unknown = kelv_test::run_program({FMTHOST_PATH, "format", "DTWKDATX", "0"}, options, dir_);
+  const kelv_test::program_run unknown = kelv_test::run_program({FMTHOST_PATH, "format", "DTWKDATX", "0"}, options);
   EXPECT_EQ(unknown.status, 2);
   EXPECT_EQ(unknown.out, "");
   EXPECT_EQ(unknown.err, reported + "fmthost: unknown format \"DTWKDATX\"; known formats: DTDATE\n");
@@ -460,7 +460,7 @@ class Installation : public ScratchTest {};
 TEST_F(Installation, AMovedPrefixFindsItsOwnModulesAndNoOthers) {
   const fs::path first = dir_ / "first";
   const kelv_test::program_run install =
-      kelv_test::run_program({CMAKE_COMMAND, "--install", KELV_BUILD_DIR, "--prefix", first.string()}, {}, dir_);
+      kelv_test::run_program({CMAKE_COMMAND, "--install", KELV_BUILD_DIR, "--prefix", first.string()}, {});
   ASSERT_EQ(install.status, 0) << install.out << install.err;
   const fs::path moved = dir_ / "moved";
   fs::rename(first, moved);
@@ -481,7 +481,7 @@ TEST_F(Installation, AMovedPrefixFindsItsOwnModulesAndNoOthers) {
   auto run = [&](const std::vector<std::string>& args) {
     std::vector<std::string> argv = {tool};
     argv.insert(argv.end(), args.begin(), args.end());
-    return kelv_test::run_program(argv, options, dir_);
+    return kelv_test::run_program(argv, options);
   };
   const kelv_test::program_run formatted = run({"format", "DTDATE", "2026-03-09"});
   EXPECT_EQ(formatted.status, 0) << formatted.err;
