@@ -55,11 +55,13 @@ module_world& world() {
   return instance;
 }
 
+// The build's own module, loaded from its file in place rather than from a
+// sealed copy, so that callgrind and gdb name its functions.
 std::unique_ptr<host::loaded_module> load(const char* file) {
   const std::string path = host::build_module_dir() + "/" + file;
-  host::load_result result = host::load_module(path, world().host);
+  host::load_result result = host::load_module_in_place(path, world().host);
   if (!result.module) {
-    std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), result.error.c_str());
+    std::fprintf(stderr, "kelv_bench: %s\n", result.error.c_str());
     std::exit(2);
   }
   return std::move(result.module);

@@ -66,7 +66,8 @@ library_result load_library(const module_file& file);
 // The file at path itself, unchecked and unsealed, so that profilers and
 // debuggers see the file and its symbols. Only for the project's own
 // build outputs (benchmarks, profiling runs); never for a file a user
-// names, which may change under the loader or be no module at all.
+// names, which may change under the loader or be no module at all. Two
+// loads of one path are one library, as dlopen makes them.
 library_result load_library_in_place(const std::string& path);
 
 class loaded_module {
