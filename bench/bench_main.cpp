@@ -5,6 +5,10 @@
 //   kelv_bench [--values=N] [benchmark flags]   time every variant
 //   kelv_bench --instructions=LABEL [--values=N]  one variant, for callgrind
 //   kelv_bench --list                           the variant labels
+//
+// The modules are the build's own, loaded from their files in place (not
+// from sealed copies, as fmthost loads them), so that callgrind_annotate
+// and gdb name their functions.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -55,8 +59,6 @@ module_world& world() {
   return instance;
 }
 
-// The build's own module, loaded from its file in place rather than from a
-// sealed copy, so that callgrind and gdb name its functions.
 std::unique_ptr<host::loaded_module> load(const char* file) {
   const std::string path = host::build_module_dir() + "/" + file;
   host::load_result result = host::load_module_in_place(path, world().host);

@@ -110,14 +110,18 @@ int make_sealed_copy(const std::string& name, const std::vector<uint8_t>& bytes)
   const int fd = ::memfd_create(copy_name(name).c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return -1;
   size_t done = 0;
+  int write_error = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) {
+      write_error = n < 0 ? errno : EIO;
+      break;
+    }
     done += static_cast<size_t>(n);
   }
-  if (done != bytes.size() || ::fcntl(fd, F_ADD_SEALS, kModuleSeals) != 0) {
-    const int saved = done != bytes.size() ? EIO : errno;
+  if (write_error != 0 || ::fcntl(fd, F_ADD_SEALS, kModuleSeals) != 0) {
+    const int saved = write_error != 0 ? write_error : errno;
     ::close(fd);
     errno = saved;
     return -1;

@@ -1,9 +1,9 @@
 // A module file opened once and checked before anything runs it.
 //
-// open_module_file(path) opens the file a single time, reads its bytes into
-// a sealed memory file (no later write, shrink or grow is possible) and
-// checks those bytes with the ELF reader: an ELF64 x86-64 shared object
-// whose loadable segments all lie inside the file. load_module(file, ...)
+// open_module_file(path) opens the file a single time, checks its bytes
+// with the ELF reader (an ELF64 x86-64 shared object whose loadable
+// segments all lie inside the file) and copies those bytes into a sealed
+// memory file (no later write, shrink or grow is possible). load_module(file, ...)
 // (host/module_loader.h) then loads that sealed copy and nothing else, so a
 // file that is changed, truncated or replaced after the check can neither
 // slip through nor fault the loader.
@@ -57,7 +57,8 @@ struct module_file_result {
 // Opens, reads, seals and checks path. Errors: "cannot open PATH: REASON"
 // when it cannot be read (missing, no permission), else "PATH is not a
 // module: REASON" (a directory, a FIFO, a device, empty, not ELF, cut
-// short, not x86-64, not a shared object, ...).
+// short, not x86-64, not a shared object, ...), or "cannot load module
+// PATH: cannot make a sealed copy: REASON".
 module_file_result open_module_file(const std::string& path);
 
 // Why image cannot be a module of this host, empty when it can: "not for

@@ -256,6 +256,22 @@ TEST_F(CheckOnFiles, CheckRefusesAFifoWithoutWaitingForIt) {
   EXPECT_EQ(r.err, "fmthost: " + fifo.string() + " is not a module: it is a FIFO, not a regular file\n");
 }
 
+// Without a sealed copy nothing is loaded, and the tool says why; here a
+// file size limit below the module's size keeps the copy from being made.
+TEST(CheckCommandLine, NoSealedCopyIsAnErrorNotAFallback) {
+  const std::string path = module_file("kelvamit.so");
+  kelv_test::run_options options;
+  options.file_bytes = 4096;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"check", path},
+                                               std::vector<std::string>{"info", path},
+                                               std::vector<std::string>{"--module", path, "format", "DTDATE", "0"}}) {
+    const program_run r = run(args, options);
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_EQ(r.err, "fmthost: cannot load module " + path + ": cannot make a sealed copy: File too large\n");
+    EXPECT_EQ(r.out, "") << args[0];
+  }
+}
+
 // Bytes that are no module are checked, not refused: the first check
 // fails in the loader's words, and nothing runs.
 TEST_F(CheckOnFiles, BytesThatAreNoModuleFailTheFirstCheck) {

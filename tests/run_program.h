@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +38,9 @@ struct run_options {
   std::map<std::string, std::optional<std::string>> env;
   std::string input;
   unsigned seconds = 30;
+  // The largest file the program may write, with SIGXFSZ ignored, so that
+  // a write past it fails with EFBIG instead of ending the program.
+  std::optional<rlim_t> file_bytes;
 };
 
 // A program started and not yet waited for: out and err are the read ends
@@ -87,6 +91,10 @@ inline running_program start_program(const std::vector<std::string>& argv, const
   if (pid == 0) {
     if (dup2(in, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0) _exit(126);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    if (options.file_bytes) {
+      const rlimit limit{*options.file_bytes, *options.file_bytes};
+      if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     alarm(options.seconds);
     execve(args[0], args.data(), envp.data());
     _exit(127);
