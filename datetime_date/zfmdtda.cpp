@@ -15,11 +15,10 @@ static_assert(datetime_date::DTDATE_LIMITS.min_width >= core::DAY_MONTH_YEAR_LIM
               datetime_date::DTDATE_LIMITS.max_width <= core::DAY_MONTH_YEAR_LIMITS.max_width &&
               datetime_date::DTDATE_LIMITS.max_decimals <= core::DAY_MONTH_YEAR_LIMITS.max_decimals);
 
-// The day number reaches the layout through the caller's own double, which
-// holds it while the layout runs and gets its exact bits back before the
-// return. One value (and one record) must therefore not serve two calls at
-// the same time, and nobody else may read the value while a call runs.
-int32_t zfmdtda(fmtctx* ctx) {
+namespace {
+
+// zfmdtda for any record.
+__attribute__((noinline)) int32_t format_any_record(fmtctx* ctx) {
   const int32_t rc = core::check_width_and_decimals_quickly(ctx, datetime_date::DTDATE_LIMITS);
   if (rc != RC_OK) return rc;
 
@@ -47,4 +46,119 @@ int32_t zfmdtda(fmtctx* ctx) {
   }
   __builtin_memcpy(ctx->value, &saved_bits, sizeof saved_bits);
   return status;
+}
+
+// The rest of a call at width w whose host answers the short form below
+// does not take: the layout's own code decides, then the value comes back.
+// cells_filled: zjuldat gave a serial and zymdjul was called.
+__attribute__((noinline, cold)) int32_t finish_any_answer(fmtctx* ctx, int32_t w, core::host_date* h,
+                                                         bool cells_filled, uint64_t saved_bits) {
+  h->converted = cells_filled && !__builtin_isnan(h->day_cell);
+  const int32_t status = core::write_day_month_year(ctx->out, w, *h);
+  __builtin_memcpy(ctx->value, &saved_bits, sizeof saved_bits);
+  return status;
+}
+
+// Years that show as digits alone in both year forms.
+constexpr int64_t FIRST_FOUR_DIGIT_YEAR = 1000;
+constexpr uint64_t FOUR_DIGIT_YEARS = 9000;
+// A month cell of 1 or more whose sum with the offset lies below this names
+// one of the twelve months.
+constexpr auto MONTH_SUM_LIMIT = static_cast<double>(core::FIRST_MONTH_SUM + core::MONTH_COUNT);
+
+// zfmdtda for a record of width W and 0 decimals (which passes the check,
+// and holds the layout's form without the unchecked-width stars), written
+// out for the answers of a sane host: a day in range, a table, a month
+// name of three characters or more, a day of month of 1 to 31 and a year
+// of four digits (for widths 5 and 6 any year an integer holds). Any
+// other answer goes to the layout's own code, after the same host calls.
+template <int32_t W>
+__attribute__((noinline)) int32_t format_at_width(fmtctx* ctx) {
+  double* const value = ctx->value;
+  uint64_t saved_bits;
+  __builtin_memcpy(&saved_bits, value, sizeof saved_bits);
+  double x;
+  __builtin_memcpy(&x, &saved_bits, sizeof x);
+
+  // A missing value (which fails the test too) and a day outside the range
+  // take the general road; nothing has been written yet.
+  const double q = x / SECONDS_PER_DAY;
+  if (!core::day_in_range(q)) return format_any_record(ctx);
+  const double day_number = core::floor_day_in_range(q);
+  *value = day_number;
+  ctx->outlen = W;
+
+  core::host_date h;
+  bool cells_filled = false;
+  h.day_of_month = zday(day_number);
+  h.table = frame::find_name_table();
+  const double serial = zjuldat(&h.year_cell, &h.month_cell, &h.day_cell, day_number);
+  if (__builtin_isnan(serial)) goto any_answer;
+  zymdjul(&h.year_cell, &h.month_cell, &h.day_cell, serial);
+  cells_filled = true;
+
+  {
+    // A NaN day cell, or a NaN month, fails the first test; a month cell of
+    // 1 or more has a sum of 12 or more, so the sum's upper bound is left.
+    const double month_cell = h.month_cell;
+    if (__builtin_isunordered(month_cell, h.day_cell) || !(month_cell >= core::FIRST_MONTH_CELL) ||
+        h.table == nullptr) {
+      goto any_answer;
+    }
+    const double month_sum = month_cell + core::MONTH_OFFSET;
+    if (!(month_sum < MONTH_SUM_LIMIT)) goto any_answer;
+    const frame::name_entry name = h.table[core::MONTH_ENTRY_BASE + core::truncate_to_int64(month_sum)];
+    const int64_t day = core::truncate_to_int64(h.day_of_month);
+    const int64_t year = core::truncate_to_int64(h.year_cell);
+    bool year_fits;
+    if constexpr (W >= core::SHORT_YEAR_FORM) {
+      year_fits = core::truncation_within(year, FIRST_FOUR_DIGIT_YEAR, FOUR_DIGIT_YEARS);
+    } else {
+      year_fits = year != INT64_MIN;
+    }
+    if (name == nullptr || name[0] < core::MONTH_ABBREVIATION_LENGTH ||
+        !core::truncation_within(day, core::FIRST_DAY_OF_MONTH, core::DAYS_OF_MONTH) || !year_fits) {
+      goto any_answer;
+    }
+
+    char* p = ctx->out;
+    if constexpr (W % 2 == 0) *p++ = core::FIELD_BLANK;
+    // The length byte and the name's first three characters in one move;
+    // the day's second digit then takes the length byte's place.
+    __builtin_memcpy(p + 1, name, 1 + core::MONTH_ABBREVIATION_LENGTH);
+    core::write_digit_pair(p, static_cast<uint64_t>(day));
+    const auto y = static_cast<uint32_t>(year);  // 0..9999 at widths 7 to 9
+    if constexpr (W == core::SHORT_YEAR_FORM || W == core::SHORT_YEAR_FORM + 1) {
+      core::write_digit_pair(p + 5, y % 100);
+    } else if constexpr (W == core::LONG_YEAR_FORM) {
+      core::write_digit_pair(p + 5, y / 100);
+      core::write_digit_pair(p + 7, y % 100);
+    }
+    __builtin_memcpy(ctx->value, &saved_bits, sizeof saved_bits);
+    return RC_OK;
+  }
+
+any_answer:
+  return finish_any_answer(ctx, W, &h, cells_filled, saved_bits);
+}
+
+}  // namespace
+
+// The day number reaches the layout through the caller's own double, which
+// holds it while the layout runs and gets its exact bits back before the
+// return. One value (and one record) must therefore not serve two calls at
+// the same time, and nobody else may read the value while a call runs.
+int32_t zfmdtda(fmtctx* ctx) {
+  // Width and decimals in one word: a width of 5 to 9 with 0 decimals
+  // passes the check whatever the flags say.
+  uint64_t width_and_decimals;
+  __builtin_memcpy(&width_and_decimals, ctx, sizeof width_and_decimals);
+  switch (width_and_decimals) {
+    case 7: return format_at_width<7>(ctx);
+    case 9: return format_at_width<9>(ctx);
+    case 5: return format_at_width<5>(ctx);
+    case 8: return format_at_width<8>(ctx);
+    case 6: return format_at_width<6>(ctx);
+    default: return format_any_record(ctx);
+  }
 }
