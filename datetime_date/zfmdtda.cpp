@@ -2,6 +2,7 @@
 #include "datetime_date/datetime_date.h"
 
 #include <cmath>
+#include <cstddef>
 
 #include "core/date_layouts.h"
 #include "core/day_month_year.h"
@@ -59,6 +60,19 @@ __attribute__((noinline, cold)) int32_t finish_any_answer(fmtctx* ctx, int32_t w
   return status;
 }
 
+// The host's calls take the year cell's address and the two that follow.
+static_assert(offsetof(core::host_date, month_cell) == offsetof(core::host_date, year_cell) + sizeof(double) &&
+              offsetof(core::host_date, day_cell) == offsetof(core::host_date, month_cell) + sizeof(double));
+
+// The address of a local cell, worked out anew at each use: the compiler
+// would otherwise keep the three cell addresses in callee-saved registers
+// across the host calls, three pushes, pops and moves more than a lea each.
+inline double* fresh_address_of(double& cell) {
+  double* address;
+  asm volatile("leaq %1, %0" : "=r"(address) : "m"(cell));
+  return address;
+}
+
 // Years that show as digits alone in both year forms.
 constexpr int64_t FIRST_FOUR_DIGIT_YEAR = 1000;
 constexpr uint64_t FOUR_DIGIT_YEARS = 9000;
@@ -92,9 +106,11 @@ __attribute__((noinline)) int32_t format_at_width(fmtctx* ctx) {
   bool cells_filled = false;
   h.day_of_month = zday(day_number);
   h.table = frame::find_name_table();
-  const double serial = zjuldat(&h.year_cell, &h.month_cell, &h.day_cell, day_number);
+  double* cells = fresh_address_of(h.year_cell);
+  const double serial = zjuldat(cells, cells + 1, cells + 2, day_number);
   if (__builtin_isnan(serial)) goto any_answer;
-  zymdjul(&h.year_cell, &h.month_cell, &h.day_cell, serial);
+  cells = fresh_address_of(h.year_cell);
+  zymdjul(cells, cells + 1, cells + 2, serial);
   cells_filled = true;
 
   {
