@@ -3,8 +3,6 @@
 // zdatrng and zfmcymd export the very same code.
 #pragma once
 
-#include <emmintrin.h>
-
 #include <cstdint>
 
 #include "core/date_layouts.h"
@@ -19,15 +17,13 @@ inline bool day_in_range(double day) { return RANGE_FIRST_DAY <= day && day < RA
 
 // floor(q) of a q that passes day_in_range; since both bounds are whole
 // numbers, floor(q) passes it exactly when q does. Truncation is exact at
-// such magnitudes, one step down floors a negative fraction, and the sign
-// of q is kept so that floor(-0.0) stays -0.0.
+// such magnitudes and one step down floors a negative fraction; a whole q
+// is its own floor, which keeps the sign of -0.0 (whose truncation is
+// +0.0), and the comparison below is one minsd.
 inline double floor_day_in_range(double q) {
   const auto truncated = static_cast<double>(static_cast<int64_t>(q));
-  const double floored = truncated > q ? truncated - 1.0 : truncated;
-  // A negative q floors to a negative number, or to +0.0 for q = -0.0:
-  // or-ing in q's sign bit mends that one and changes nothing else.
-  const __m128d sign_of_q = _mm_and_pd(_mm_set_sd(q), _mm_set_sd(-0.0));
-  return _mm_cvtsd_f64(_mm_or_pd(_mm_set_sd(floored), sign_of_q));
+  if (truncated > q) return truncated - 1.0;
+  return truncated < q ? truncated : q;
 }
 
 // zdatrng: RANGE_IN, RANGE_OUT (width stars, outlen = width) or
