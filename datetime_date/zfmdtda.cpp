@@ -9,6 +9,7 @@
 #include "core/format_check.h"
 #include "core/range_guard.h"
 #include "frame/host_services.h"
+#include "frame/name_table_walk.h"
 
 // DTDATE's limits lie within zfmdate's, so a record that passes this check
 // would pass zfmdate's too: the layout runs inline without it.
@@ -60,6 +61,14 @@ __attribute__((noinline, cold)) int32_t finish_any_answer(fmtctx* ctx, int32_t w
   return status;
 }
 
+// The same when the walk found no table: the host is still asked for the
+// date, as on every other road, before the layout writes its stars.
+__attribute__((noinline, cold)) int32_t finish_without_table(fmtctx* ctx, int32_t w, core::host_date* h,
+                                                            double day_number, uint64_t saved_bits) {
+  const bool converted = core::host_date_cells(&h->year_cell, &h->month_cell, &h->day_cell, day_number);
+  return finish_any_answer(ctx, w, h, converted, saved_bits);
+}
+
 // The host's calls take the year cell's address and the two that follow.
 static_assert(offsetof(core::host_date, month_cell) == offsetof(core::host_date, year_cell) + sizeof(double) &&
               offsetof(core::host_date, day_cell) == offsetof(core::host_date, month_cell) + sizeof(double));
@@ -105,7 +114,8 @@ __attribute__((noinline)) int32_t format_at_width(fmtctx* ctx) {
   core::host_date h;
   bool cells_filled = false;
   h.day_of_month = zday(day_number);
-  h.table = frame::find_name_table();
+  h.table = frame::walk_to_name_table();
+  if (h.table == nullptr) return finish_without_table(ctx, W, &h, day_number, saved_bits);
   double* cells = fresh_address_of(h.year_cell);
   const double serial = zjuldat(cells, cells + 1, cells + 2, day_number);
   if (__builtin_isnan(serial)) goto any_answer;
@@ -117,10 +127,7 @@ __attribute__((noinline)) int32_t format_at_width(fmtctx* ctx) {
     // A NaN day cell, or a NaN month, fails the first test; a month cell of
     // 1 or more has a sum of 12 or more, so the sum's upper bound is left.
     const double month_cell = h.month_cell;
-    if (__builtin_isunordered(month_cell, h.day_cell) || !(month_cell >= core::FIRST_MONTH_CELL) ||
-        h.table == nullptr) {
-      goto any_answer;
-    }
+    if (__builtin_isunordered(month_cell, h.day_cell) || !(month_cell >= core::FIRST_MONTH_CELL)) goto any_answer;
     const double month_sum = month_cell + core::MONTH_OFFSET;
     if (!(month_sum < MONTH_SUM_LIMIT)) goto any_answer;
     const frame::name_entry name = h.table[core::MONTH_ENTRY_BASE + core::truncate_to_int64(month_sum)];

@@ -90,12 +90,16 @@ struct tampering {
   std::optional<double> day_of_month;      // zday's result
 };
 tampering g_tamper;
+int g_juldat_calls = 0;  // calls of the host's zjuldat and zymdjul
+int g_ymdjul_calls = 0;
 
 double tampered_zjuldat(double* y, double* m, double* d, double day_number) {
+  ++g_juldat_calls;
   if (g_tamper.juldat_nan) return kNaN;
   return host::host_zjuldat(y, m, d, day_number);
 }
 void tampered_zymdjul(double* y, double* m, double* d, double serial) {
+  ++g_ymdjul_calls;
   host::host_zymdjul(y, m, d, serial);
   if (g_tamper.year) *y = *g_tamper.year;
   if (g_tamper.month) *m = *g_tamper.month;
@@ -575,15 +579,23 @@ TEST_F(Layouts, HostFailuresGiveStarsAndNoStrayNameLookup) {
       world().host.disable_walk(c.walk_disabled);
       for (int32_t w = 5; w <= 11; ++w) {
         SCOPED_TRACE(modules()[i]->path() + " " + c.what + " width " + std::to_string(w));
+        // The host is asked for the date whatever else fails.
+        const int ymdjul_calls = c.tamper.juldat_nan ? 0 : 1;
+        g_juldat_calls = g_ymdjul_calls = 0;
         const outcome o = run(zfmdate, day, w);
         EXPECT_EQ(o.status, RC_OUT_OF_RANGE);
         EXPECT_EQ(o.text, stars(w));
         EXPECT_EQ(o.outlen, w);
+        EXPECT_EQ(g_juldat_calls, 1);
+        EXPECT_EQ(g_ymdjul_calls, ymdjul_calls);
         if (has_dtdate(modules()[i]) && w <= kDtdateMaxWidth) {
+          g_juldat_calls = g_ymdjul_calls = 0;
           const outcome f = run_dtdate(day, w);
           EXPECT_EQ(f.status, RC_OUT_OF_RANGE);
           EXPECT_EQ(f.text, stars(w));
           EXPECT_EQ(f.outlen, w);
+          EXPECT_EQ(g_juldat_calls, 1);
+          EXPECT_EQ(g_ymdjul_calls, ymdjul_calls);
         }
         if (w <= 7 && !c.date_only) {
           const outcome m = run(zfmmony, day, w);
