@@ -176,12 +176,12 @@ int32_t zfmdtda(fmtctx* ctx) {
   // passes the check whatever the flags say.
   uint64_t width_and_decimals;
   __builtin_memcpy(&width_and_decimals, ctx, sizeof width_and_decimals);
-  switch (width_and_decimals) {
-    case 7: return format_at_width<7>(ctx);
-    case 9: return format_at_width<9>(ctx);
-    case 5: return format_at_width<5>(ctx);
-    case 8: return format_at_width<8>(ctx);
-    case 6: return format_at_width<6>(ctx);
-    default: return format_any_record(ctx);
-  }
+  // The default width first, then the others by comparisons, which cost
+  // fewer instructions than a jump table for five cases.
+  if (width_and_decimals == 7) return format_at_width<7>(ctx);
+  if (width_and_decimals == 9) return format_at_width<9>(ctx);
+  if (width_and_decimals == 5) return format_at_width<5>(ctx);
+  if (width_and_decimals == 8) return format_at_width<8>(ctx);
+  if (width_and_decimals == 6) return format_at_width<6>(ctx);
+  return format_any_record(ctx);
 }
