@@ -85,6 +85,18 @@ inline double* fresh_address_of(double& cell) {
 // Years that show as digits alone in both year forms.
 constexpr int64_t FIRST_FOUR_DIGIT_YEAR = 1000;
 constexpr uint64_t FOUR_DIGIT_YEARS = 9000;
+// A year of 0 to 65535 times ceil(2^32 / 100): the product's high word is
+// year / 100, and its low word, the remainder in units of 100 / 2^32,
+// times 100 gives year % 100 in its high word (exact for every such year).
+// Two multiplications and a shift, without the remainder's multiply-back.
+constexpr uint64_t HUNDREDTH_SCALED = 42949673;
+constexpr uint64_t HUNDRED = 100;
+inline uint32_t hundreds_of(uint32_t year) { return static_cast<uint32_t>((year * HUNDREDTH_SCALED) >> 32); }
+inline uint32_t last_two_digits_of(uint32_t year) {
+  const uint32_t fraction = year * static_cast<uint32_t>(HUNDREDTH_SCALED);
+  return static_cast<uint32_t>((fraction * HUNDRED) >> 32);
+}
+
 // A month cell of 1 or more whose sum with the offset lies below this names
 // one of the twelve months.
 constexpr auto MONTH_SUM_LIMIT = static_cast<double>(core::FIRST_MONTH_SUM + core::MONTH_COUNT);
@@ -150,12 +162,12 @@ __attribute__((noinline)) int32_t format_at_width(fmtctx* ctx) {
     // the day's second digit then takes the length byte's place.
     __builtin_memcpy(p + 1, name, 1 + core::MONTH_ABBREVIATION_LENGTH);
     core::write_digit_pair(p, static_cast<uint64_t>(day));
-    const auto y = static_cast<uint32_t>(year);  // 0..9999 at widths 7 to 9
+    const auto y = static_cast<uint32_t>(year);  // 1000..9999 at widths 7 to 9
     if constexpr (W == core::SHORT_YEAR_FORM || W == core::SHORT_YEAR_FORM + 1) {
-      core::write_digit_pair(p + 5, y % 100);
+      core::write_digit_pair(p + 5, last_two_digits_of(y));
     } else if constexpr (W == core::LONG_YEAR_FORM) {
-      core::write_digit_pair(p + 5, y / 100);
-      core::write_digit_pair(p + 7, y % 100);
+      core::write_digit_pair(p + 5, hundreds_of(y));
+      core::write_digit_pair(p + 7, last_two_digits_of(y));
     }
     __builtin_memcpy(ctx->value, &saved_bits, sizeof saved_bits);
     return RC_OK;
