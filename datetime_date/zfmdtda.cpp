@@ -115,10 +115,11 @@ __attribute__((noinline)) int32_t format_at_width(fmtctx* ctx) {
   double x;
   __builtin_memcpy(&x, &saved_bits, sizeof x);
 
-  // A missing value (which fails the test too) and a day outside the range
-  // take the general road; nothing has been written yet.
+  // A missing value and a day outside the range take the general road;
+  // nothing has been written yet. The guard's test, written so that each
+  // bound is one comparison with a constant: a NaN fails the first.
   const double q = x / SECONDS_PER_DAY;
-  if (!core::day_in_range(q)) return format_any_record(ctx);
+  if (!(q >= RANGE_FIRST_DAY) || q >= RANGE_DAY_LIMIT) return format_any_record(ctx);
   const double day_number = core::floor_day_in_range(q);
   *value = day_number;
   ctx->outlen = W;
@@ -140,8 +141,8 @@ __attribute__((noinline)) int32_t format_at_width(fmtctx* ctx) {
     // 1 or more has a sum of 12 or more, so the sum's upper bound is left.
     const double month_cell = h.month_cell;
     if (__builtin_isunordered(month_cell, h.day_cell) || !(month_cell >= core::FIRST_MONTH_CELL)) goto any_answer;
-    const double month_sum = month_cell + core::MONTH_OFFSET;
-    if (!(month_sum < MONTH_SUM_LIMIT)) goto any_answer;
+    const double month_sum = month_cell + core::MONTH_OFFSET;  // not a NaN
+    if (month_sum >= MONTH_SUM_LIMIT) goto any_answer;
     const frame::name_entry name = h.table[core::MONTH_ENTRY_BASE + core::truncate_to_int64(month_sum)];
     const int64_t day = core::truncate_to_int64(h.day_of_month);
     const int64_t year = core::truncate_to_int64(h.year_cell);
@@ -151,10 +152,12 @@ __attribute__((noinline)) int32_t format_at_width(fmtctx* ctx) {
     } else {
       year_fits = year != INT64_MIN;
     }
-    if (name == nullptr || name[0] < core::MONTH_ABBREVIATION_LENGTH ||
-        !core::truncation_within(day, core::FIRST_DAY_OF_MONTH, core::DAYS_OF_MONTH) || !year_fits) {
-      goto any_answer;
-    }
+    if (name == nullptr || name[0] < core::MONTH_ABBREVIATION_LENGTH) goto any_answer;
+    if (!core::truncation_within(day, core::FIRST_DAY_OF_MONTH, core::DAYS_OF_MONTH)) goto any_answer;
+    // One branch per test: the compiler would set and or the two tests'
+    // flags first, three instructions more than a second branch.
+    asm volatile("");
+    if (!year_fits) goto any_answer;
 
     char* p = ctx->out;
     if constexpr (W % 2 == 0) *p++ = core::FIELD_BLANK;
