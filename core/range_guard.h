@@ -19,11 +19,11 @@ inline bool day_in_range(double day) { return RANGE_FIRST_DAY <= day && day < RA
 // numbers, floor(q) passes it exactly when q does. Truncation is exact at
 // such magnitudes and one step down floors a negative fraction; a whole q
 // is its own floor, which keeps the sign of -0.0 (whose truncation is
-// +0.0), and the comparison below is one minsd.
+// +0.0). The last comparison is one minsd: t below q gives t, a tie q.
 inline double floor_day_in_range(double q) {
-  const auto truncated = static_cast<double>(static_cast<int64_t>(q));
-  if (truncated > q) return truncated - 1.0;
-  return truncated < q ? truncated : q;
+  auto t = static_cast<double>(static_cast<int64_t>(q));
+  if (t > q) t -= 1.0;
+  return t < q ? t : q;
 }
 
 // zdatrng: RANGE_IN, RANGE_OUT (width stars, outlen = width) or

@@ -62,10 +62,11 @@ __attribute__((noinline, cold)) int32_t finish_any_answer(fmtctx* ctx, int32_t w
 }
 
 // The same when the walk found no table: the host is still asked for the
-// date, as on every other road, before the layout writes its stars.
+// date, as on every other road, before the layout writes its stars. The
+// caller's double holds the day number.
 __attribute__((noinline, cold)) int32_t finish_without_table(fmtctx* ctx, int32_t w, core::host_date* h,
-                                                            double day_number, uint64_t saved_bits) {
-  const bool converted = core::host_date_cells(&h->year_cell, &h->month_cell, &h->day_cell, day_number);
+                                                            uint64_t saved_bits) {
+  const bool converted = core::host_date_cells(&h->year_cell, &h->month_cell, &h->day_cell, *ctx->value);
   return finish_any_answer(ctx, w, h, converted, saved_bits);
 }
 
@@ -128,7 +129,7 @@ __attribute__((noinline)) int32_t format_at_width(fmtctx* ctx) {
   bool cells_filled = false;
   h.day_of_month = zday(day_number);
   h.table = frame::walk_to_name_table();
-  if (h.table == nullptr) return finish_without_table(ctx, W, &h, day_number, saved_bits);
+  if (h.table == nullptr) return finish_without_table(ctx, W, &h, saved_bits);
   double* cells = fresh_address_of(h.year_cell);
   const double serial = zjuldat(cells, cells + 1, cells + 2, day_number);
   if (__builtin_isnan(serial)) goto any_answer;
