@@ -50,24 +50,31 @@ __attribute__((noinline)) int32_t format_any_record(fmtctx* ctx) {
   return status;
 }
 
+// What a call of the short form keeps across the host calls: one block on
+// the stack, which the cold roads below take whole.
+struct call_state {
+  uint64_t saved_bits;  // the caller's value, bit for bit
+  double day_number;    // also in the caller's double while the call runs
+  core::host_date h;
+};
+
 // The rest of a call at width w whose host answers the short form below
 // does not take: the layout's own code decides, then the value comes back.
 // cells_filled: zjuldat gave a serial and zymdjul was called.
-__attribute__((noinline, cold)) int32_t finish_any_answer(fmtctx* ctx, int32_t w, core::host_date* h,
-                                                         bool cells_filled, uint64_t saved_bits) {
-  h->converted = cells_filled && !__builtin_isnan(h->day_cell);
-  const int32_t status = core::write_day_month_year(ctx->out, w, *h);
-  __builtin_memcpy(ctx->value, &saved_bits, sizeof saved_bits);
+__attribute__((noinline, cold)) int32_t finish_any_answer(fmtctx* ctx, call_state* s, int32_t w,
+                                                         bool cells_filled) {
+  s->h.converted = cells_filled && !__builtin_isnan(s->h.day_cell);
+  const int32_t status = core::write_day_month_year(ctx->out, w, s->h);
+  __builtin_memcpy(ctx->value, &s->saved_bits, sizeof s->saved_bits);
   return status;
 }
 
 // The same when the walk found no table: the host is still asked for the
-// date, as on every other road, before the layout writes its stars. The
-// caller's double holds the day number.
-__attribute__((noinline, cold)) int32_t finish_without_table(fmtctx* ctx, int32_t w, core::host_date* h,
-                                                            uint64_t saved_bits) {
-  const bool converted = core::host_date_cells(&h->year_cell, &h->month_cell, &h->day_cell, *ctx->value);
-  return finish_any_answer(ctx, w, h, converted, saved_bits);
+// date, as on every other road, before the layout writes its stars.
+__attribute__((noinline, cold)) int32_t finish_without_table(fmtctx* ctx, call_state* s, int32_t w) {
+  core::host_date& h = s->h;
+  const bool converted = core::host_date_cells(&h.year_cell, &h.month_cell, &h.day_cell, s->day_number);
+  return finish_any_answer(ctx, s, w, converted);
 }
 
 // The host's calls take the year cell's address and the two that follow.
@@ -110,28 +117,28 @@ constexpr auto MONTH_SUM_LIMIT = static_cast<double>(core::FIRST_MONTH_SUM + cor
 // other answer goes to the layout's own code, after the same host calls.
 template <int32_t W>
 __attribute__((noinline)) int32_t format_at_width(fmtctx* ctx) {
+  call_state s;
   double* const value = ctx->value;
-  uint64_t saved_bits;
-  __builtin_memcpy(&saved_bits, value, sizeof saved_bits);
+  __builtin_memcpy(&s.saved_bits, value, sizeof s.saved_bits);
   double x;
-  __builtin_memcpy(&x, &saved_bits, sizeof x);
+  __builtin_memcpy(&x, &s.saved_bits, sizeof x);
 
   // A missing value and a day outside the range take the general road;
   // nothing has been written yet. The guard's test, written so that each
   // bound is one comparison with a constant: a NaN fails the first.
   const double q = x / SECONDS_PER_DAY;
   if (!(q >= RANGE_FIRST_DAY) || q >= RANGE_DAY_LIMIT) return format_any_record(ctx);
-  const double day_number = core::floor_day_in_range(q);
-  *value = day_number;
+  s.day_number = core::floor_day_in_range(q);
+  *value = s.day_number;
   ctx->outlen = W;
 
-  core::host_date h;
+  core::host_date& h = s.h;
   bool cells_filled = false;
-  h.day_of_month = zday(day_number);
+  h.day_of_month = zday(s.day_number);
   h.table = frame::walk_to_name_table();
-  if (h.table == nullptr) return finish_without_table(ctx, W, &h, saved_bits);
+  if (h.table == nullptr) return finish_without_table(ctx, &s, W);
   double* cells = fresh_address_of(h.year_cell);
-  const double serial = zjuldat(cells, cells + 1, cells + 2, day_number);
+  const double serial = zjuldat(cells, cells + 1, cells + 2, s.day_number);
   if (__builtin_isnan(serial)) goto any_answer;
   cells = fresh_address_of(h.year_cell);
   zymdjul(cells, cells + 1, cells + 2, serial);
@@ -173,12 +180,12 @@ __attribute__((noinline)) int32_t format_at_width(fmtctx* ctx) {
       core::write_digit_pair(p + 5, hundreds_of(y));
       core::write_digit_pair(p + 7, last_two_digits_of(y));
     }
-    __builtin_memcpy(ctx->value, &saved_bits, sizeof saved_bits);
+    __builtin_memcpy(ctx->value, &s.saved_bits, sizeof s.saved_bits);
     return RC_OK;
   }
 
 any_answer:
-  return finish_any_answer(ctx, W, &h, cells_filled, saved_bits);
+  return finish_any_answer(ctx, &s, W, cells_filled);
 }
 
 }  // namespace
