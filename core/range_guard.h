@@ -22,7 +22,9 @@ inline bool day_in_range(double day) { return RANGE_FIRST_DAY <= day && day < RA
 // +0.0). The last comparison is one minsd: t below q gives t, a tie q.
 inline double floor_day_in_range(double q) {
   auto t = static_cast<double>(static_cast<int64_t>(q));
-  if (t > q) t -= 1.0;
+  // Laid out as the straight road: a negative q then takes no jump back,
+  // and a positive one one jump, as before.
+  if (__builtin_expect(t > q, 1)) t -= 1.0;
   return t < q ? t : q;
 }
 
