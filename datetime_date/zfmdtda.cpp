@@ -154,7 +154,7 @@ constexpr auto MONTH_SUM_LIMIT = static_cast<double>(core::FIRST_MONTH_SUM + cor
 // of four digits (for widths 5 and 6 any year an integer holds). Any
 // other answer goes to the layout's own code, after the same host calls.
 template <int32_t W>
-__attribute__((noinline)) int32_t format_at_width(fmtctx* ctx) {
+inline int32_t format_at_width(fmtctx* ctx) {
   call_state s;
   double* const value = ctx->value;
   const __m128d x = _mm_load_sd(value);  // the other lane 0
@@ -226,6 +226,25 @@ any_answer:
   return finish_any_answer(ctx, &s, W, cells_filled);
 }
 
+// The other widths each in a function of its own.
+template <int32_t W>
+__attribute__((noinline)) int32_t format_at_other_width(fmtctx* ctx) {
+  return format_at_width<W>(ctx);
+}
+
+// One short form for each registered width, the default one inline.
+static_assert(datetime_date::DTDATE_WIDTHS.min_width == 5 && datetime_date::DTDATE_WIDTHS.max_width == 9 &&
+              datetime_date::DTDATE_WIDTHS.default_width == 7);
+
+// zfmdtda for every record but one of the default width with 0 decimals.
+__attribute__((noinline)) int32_t format_other_record(fmtctx* ctx, uint64_t width_and_decimals) {
+  if (width_and_decimals == 9) return format_at_other_width<9>(ctx);
+  if (width_and_decimals == 5) return format_at_other_width<5>(ctx);
+  if (width_and_decimals == 8) return format_at_other_width<8>(ctx);
+  if (width_and_decimals == 6) return format_at_other_width<6>(ctx);
+  return format_any_record(ctx);
+}
+
 }  // namespace
 
 // The day number reaches the layout through the caller's own double, which
@@ -237,12 +256,12 @@ int32_t zfmdtda(fmtctx* ctx) {
   // passes the check whatever the flags say.
   uint64_t width_and_decimals;
   __builtin_memcpy(&width_and_decimals, ctx, sizeof width_and_decimals);
-  // The default width first, then the others by comparisons, which cost
-  // fewer instructions than a jump table for five cases.
-  if (width_and_decimals == 7) return format_at_width<7>(ctx);
-  if (width_and_decimals == 9) return format_at_width<9>(ctx);
-  if (width_and_decimals == 5) return format_at_width<5>(ctx);
-  if (width_and_decimals == 8) return format_at_width<8>(ctx);
-  if (width_and_decimals == 6) return format_at_width<6>(ctx);
-  return format_any_record(ctx);
+  // The default width inline, the others by comparisons, which cost fewer
+  // instructions than a jump table for five cases. The compiler sets up
+  // the default width's frame before this test, so the other widths pay
+  // for a frame they do not use and a jump.
+  if (__builtin_expect(width_and_decimals != datetime_date::DTDATE_WIDTHS.default_width, 0)) {
+    return format_other_record(ctx, width_and_decimals);
+  }
+  return format_at_width<datetime_date::DTDATE_WIDTHS.default_width>(ctx);
 }
