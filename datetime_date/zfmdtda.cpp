@@ -125,12 +125,20 @@ constexpr digit_tables make_digit_tables() {
 }
 constexpr digit_tables DIGITS = make_digit_tables();
 
-inline void write_pair(char* p, const char* pair) { __builtin_memcpy(p, pair, 2); }
-inline const char* hundreds_pair(uint32_t year) {
-  return DIGITS.pairs + 2 * ((static_cast<uint64_t>(year) * HUNDREDTH_SCALED) >> 32);
+// DIGITS through an address the compiler cannot see through, which makes
+// it keep one base register for both tables instead of one for each.
+inline const digit_tables* digit_tables_base() {
+  const digit_tables* base = &DIGITS;
+  asm("" : "+r"(base));
+  return base;
 }
-inline const char* last_two_digits_pair(uint32_t year) {
-  return DIGITS.by_fraction + 2 * static_cast<size_t>((year * HUNDREDTH_SCALED) >> FRACTION_INDEX_SHIFT);
+
+inline void write_pair(char* p, const char* pair) { __builtin_memcpy(p, pair, 2); }
+inline const char* hundreds_pair(const digit_tables* t, uint32_t year) {
+  return t->pairs + 2 * ((static_cast<uint64_t>(year) * HUNDREDTH_SCALED) >> 32);
+}
+inline const char* last_two_digits_pair(const digit_tables* t, uint32_t year) {
+  return t->by_fraction + 2 * static_cast<size_t>((year * HUNDREDTH_SCALED) >> FRACTION_INDEX_SHIFT);
 }
 
 // core::floor_day_in_range for a quotient in range whose other lane is 0,
@@ -210,13 +218,14 @@ inline int32_t format_at_width(fmtctx* ctx) {
     // The length byte and the name's first three characters in one move;
     // the day's second digit then takes the length byte's place.
     __builtin_memcpy(p + 1, name, 1 + core::MONTH_ABBREVIATION_LENGTH);
-    write_pair(p, DIGITS.pairs + 2 * day);
+    const digit_tables* digits = digit_tables_base();
+    write_pair(p, digits->pairs + 2 * day);
     const auto y = static_cast<uint32_t>(year);  // 1000..9999 at widths 7 to 9
     if constexpr (W == core::SHORT_YEAR_FORM || W == core::SHORT_YEAR_FORM + 1) {
-      write_pair(p + 5, last_two_digits_pair(y));
+      write_pair(p + 5, last_two_digits_pair(digits, y));
     } else if constexpr (W == core::LONG_YEAR_FORM) {
-      write_pair(p + 5, hundreds_pair(y));
-      write_pair(p + 7, last_two_digits_pair(y));
+      write_pair(p + 5, hundreds_pair(digits, y));
+      write_pair(p + 7, last_two_digits_pair(digits, y));
     }
     __builtin_memcpy(ctx->value, &s.saved_bits, sizeof s.saved_bits);
     return RC_OK;
