@@ -8,9 +8,9 @@
 
 #include "core/date_layouts.h"
 #include "core/day_month_year.h"
-#include "core/digit_pairs.h"
 #include "core/format_check.h"
 #include "core/range_guard.h"
+#include "datetime_date/short_form_digits.h"
 #include "frame/host_services.h"
 #include "frame/name_table_walk.h"
 
@@ -96,50 +96,6 @@ inline double* fresh_address_of(double& cell) {
 // Years that show as digits alone in both year forms.
 constexpr int64_t FIRST_FOUR_DIGIT_YEAR = 1000;
 constexpr uint64_t FOUR_DIGIT_YEARS = 9000;
-// A year of 0 to 65535 times ceil(2^32 / 100): the product's high word is
-// year / 100, and its low word is (year % 100) / 100 in units of 2^-32
-// plus less than 2^12. Its top 7 bits are therefore floor(r * 128 / 100)
-// for r = year % 100, a different number for each r (checked for every
-// such year): an index of the year's last two digits without a second
-// multiplication.
-constexpr uint32_t HUNDREDTH_SCALED = 42949673;
-constexpr int FRACTION_INDEX_SHIFT = 25;
-constexpr int FRACTION_INDEXES = 1 << (32 - FRACTION_INDEX_SHIFT);
-
-// The digit pairs of the short form by two indexes from one base address,
-// so that one address serves the day and the year: core::DIGIT_PAIRS, and
-// the pair of r at twice floor(r * 128 / 100).
-struct digit_tables {
-  char pairs[2 * 100];
-  char by_fraction[2 * FRACTION_INDEXES];
-};
-constexpr digit_tables make_digit_tables() {
-  digit_tables t{};
-  for (int n = 0; n < 100; ++n) {
-    for (int digit = 0; digit < 2; ++digit) {
-      t.pairs[2 * n + digit] = t.by_fraction[2 * (n * FRACTION_INDEXES / 100) + digit] =
-          core::DIGIT_PAIRS[2 * n + digit];
-    }
-  }
-  return t;
-}
-constexpr digit_tables DIGITS = make_digit_tables();
-
-// DIGITS through an address the compiler cannot see through, which makes
-// it keep one base register for both tables instead of one for each.
-inline const digit_tables* digit_tables_base() {
-  const digit_tables* base = &DIGITS;
-  asm("" : "+r"(base));
-  return base;
-}
-
-inline void write_pair(char* p, const char* pair) { __builtin_memcpy(p, pair, 2); }
-inline const char* hundreds_pair(const digit_tables* t, uint32_t year) {
-  return t->pairs + 2 * ((static_cast<uint64_t>(year) * HUNDREDTH_SCALED) >> 32);
-}
-inline const char* last_two_digits_pair(const digit_tables* t, uint32_t year) {
-  return t->by_fraction + 2 * static_cast<size_t>((year * HUNDREDTH_SCALED) >> FRACTION_INDEX_SHIFT);
-}
 
 // core::floor_day_in_range for a quotient in range whose other lane is 0,
 // with the packed conversions to and from 32-bit integers (every day in
@@ -218,14 +174,15 @@ inline int32_t format_at_width(fmtctx* ctx) {
     // The length byte and the name's first three characters in one move;
     // the day's second digit then takes the length byte's place.
     __builtin_memcpy(p + 1, name, 1 + core::MONTH_ABBREVIATION_LENGTH);
-    const digit_tables* digits = digit_tables_base();
+    using datetime_date::write_pair;
+    const datetime_date::digit_tables* digits = datetime_date::digit_tables_base();
     write_pair(p, digits->pairs + 2 * day);
     const auto y = static_cast<uint32_t>(year);  // 1000..9999 at widths 7 to 9
     if constexpr (W == core::SHORT_YEAR_FORM || W == core::SHORT_YEAR_FORM + 1) {
-      write_pair(p + 5, last_two_digits_pair(digits, y));
+      write_pair(p + 5, datetime_date::last_two_digits_pair(digits, y));
     } else if constexpr (W == core::LONG_YEAR_FORM) {
-      write_pair(p + 5, hundreds_pair(digits, y));
-      write_pair(p + 7, last_two_digits_pair(digits, y));
+      write_pair(p + 5, datetime_date::hundreds_pair(digits, y));
+      write_pair(p + 7, datetime_date::last_two_digits_pair(digits, y));
     }
     __builtin_memcpy(ctx->value, &s.saved_bits, sizeof s.saved_bits);
     return RC_OK;
