@@ -118,7 +118,7 @@ constexpr auto MONTH_SUM_LIMIT = static_cast<double>(core::FIRST_MONTH_SUM + cor
 // of four digits (for widths 5 and 6 any year an integer holds). Any
 // other answer goes to the layout's own code, after the same host calls.
 template <int32_t W>
-inline int32_t format_at_width(fmtctx* ctx) {
+__attribute__((always_inline)) inline int32_t format_at_width(fmtctx* ctx) {
   call_state s;
   double* const value = ctx->value;
   const __m128d x = _mm_load_sd(value);  // the other lane 0
@@ -127,7 +127,10 @@ inline int32_t format_at_width(fmtctx* ctx) {
   // A missing value and a day outside the range take the general road;
   // nothing has been written yet. The guard's test, written so that each
   // bound is one comparison with a constant: a NaN fails the first.
-  const __m128d q = _mm_div_sd(x, _mm_set_sd(SECONDS_PER_DAY));  // the other lane still 0
+  __m128d q = _mm_div_sd(x, _mm_set_sd(SECONDS_PER_DAY));  // the other lane still 0
+  // Kept out of xmm0, so that the floor, which ends in the register of the
+  // truncation, can end in zday's argument register without a move.
+  asm("" : "+x"(q) : : "xmm0");
   const double quotient = _mm_cvtsd_f64(q);
   if (!(quotient >= RANGE_FIRST_DAY) || quotient >= RANGE_DAY_LIMIT) return format_any_record(ctx);
   s.day_number = floor_of_quotient(q);
@@ -192,42 +195,34 @@ any_answer:
   return finish_any_answer(ctx, &s, W, cells_filled);
 }
 
-// The other widths each in a function of its own.
-template <int32_t W>
-__attribute__((noinline)) int32_t format_at_other_width(fmtctx* ctx) {
-  return format_at_width<W>(ctx);
-}
-
-// One short form for each registered width, the default one inline.
+// One short form for each registered width: zfmdtda_entry.S compares the
+// record's width and decimals with these five and 0.
 static_assert(datetime_date::DTDATE_WIDTHS.min_width == 5 && datetime_date::DTDATE_WIDTHS.max_width == 9 &&
               datetime_date::DTDATE_WIDTHS.default_width == 7);
 
-// zfmdtda for every record but one of the default width with 0 decimals.
-__attribute__((noinline)) int32_t format_other_record(fmtctx* ctx, uint64_t width_and_decimals) {
-  if (width_and_decimals == 9) return format_at_other_width<9>(ctx);
-  if (width_and_decimals == 5) return format_at_other_width<5>(ctx);
-  if (width_and_decimals == 8) return format_at_other_width<8>(ctx);
-  if (width_and_decimals == 6) return format_at_other_width<6>(ctx);
-  return format_any_record(ctx);
-}
-
 }  // namespace
 
-// The day number reaches the layout through the caller's own double, which
-// holds it while the layout runs and gets its exact bits back before the
-// return. One value (and one record) must therefore not serve two calls at
-// the same time, and nobody else may read the value while a call runs.
-int32_t zfmdtda(fmtctx* ctx) {
-  // Width and decimals in one word: a width of 5 to 9 with 0 decimals
-  // passes the check whatever the flags say.
-  uint64_t width_and_decimals;
-  __builtin_memcpy(&width_and_decimals, ctx, sizeof width_and_decimals);
-  // The default width inline, the others by comparisons, which cost fewer
-  // instructions than a jump table for five cases. The compiler sets up
-  // the default width's frame before this test, so the other widths pay
-  // for a frame they do not use and a jump.
-  if (__builtin_expect(width_and_decimals != datetime_date::DTDATE_WIDTHS.default_width, 0)) {
-    return format_other_record(ctx, width_and_decimals);
+// zfmdtda (zfmdtda_entry.S) goes on to one of these with the record as it
+// received it. The day number reaches the layout through the caller's own
+// double, which holds it while the layout runs and gets its exact bits back
+// before the return. One value (and one record) must therefore not serve
+// two calls at the same time, and nobody else may read the value while a
+// call runs.
+extern "C" {
+
+// A record of width W and 0 decimals.
+#define KELV_DTDATE_SHORT_FORM(W)                                                    \
+  __attribute__((visibility("hidden"))) int32_t kelv_dtdate_width_##W(fmtctx* ctx) { \
+    return format_at_width<W>(ctx);                                                 \
   }
-  return format_at_width<datetime_date::DTDATE_WIDTHS.default_width>(ctx);
-}
+KELV_DTDATE_SHORT_FORM(5)
+KELV_DTDATE_SHORT_FORM(6)
+KELV_DTDATE_SHORT_FORM(7)
+KELV_DTDATE_SHORT_FORM(8)
+KELV_DTDATE_SHORT_FORM(9)
+#undef KELV_DTDATE_SHORT_FORM
+
+// Any other record.
+__attribute__((visibility("hidden"))) int32_t kelv_dtdate_any_record(fmtctx* ctx) { return format_any_record(ctx); }
+
+}  // extern "C"
