@@ -38,6 +38,10 @@ int32_t write_composition(fmtctx* ctx, weekday_pieces pieces);
 // directly.
 int32_t lay_out_swapped(fmtctx* ctx);
 
+// lay_out_swapped for a width of at least 0 and a day number that passes
+// the range guard: the guard is not asked again.
+int32_t lay_out_swapped_day_in_range(fmtctx* ctx);
+
 // zfmswap's work. Rearranges the region and returns true when it holds a
 // comma with at least two bytes before it (once left-justified), a month
 // part that fits the save buffer and a year part of at least

@@ -68,21 +68,29 @@ inline int32_t show_stars(fmtctx* ctx) {
   return RC_OUT_OF_RANGE;
 }
 
+// Whether the day number has passed the guard's test already: a caller
+// that floored an in-range quotient itself skips the guard, whose answer it
+// knows, and has turned a negative width away.
+enum class day_known { unchecked, in_range };
+
 // After the layout's own check: the range guard, outlen, the host's calendar
 // date and weekday name, and from FIRST_COMPOSED_WIDTH on its words, in the
 // order in which the host is asked: TEXTS_READ, or the status to return at
 // once with the field as the guard or the stars left it. A day that the
 // host cannot name gets stars.
+template <day_known known = day_known::unchecked>
 [[gnu::always_inline]] inline int32_t read_weekday_texts(fmtctx* ctx, const frame::name_entry* table,
                                                          weekday_texts* texts) {
   const int32_t width = ctx->width;
-  // Only an unchecked record gets here with a negative width: nothing fits.
-  if (width < 0) return RC_WIDTH_LOW;
+  if constexpr (known == day_known::unchecked) {
+    // Only an unchecked record gets here with a negative width: nothing fits.
+    if (width < 0) return RC_WIDTH_LOW;
 
-  switch (core::guard_range(ctx, RANGE_KIND_DAYS)) {
-    case RANGE_OUT: return RC_OUT_OF_RANGE;  // the guard wrote the stars
-    case RANGE_MISSING: return RC_OK;        // the host wrote its text
-    default: break;
+    switch (core::guard_range(ctx, RANGE_KIND_DAYS)) {
+      case RANGE_OUT: return RC_OUT_OF_RANGE;  // the guard wrote the stars
+      case RANGE_MISSING: return RC_OK;        // the host wrote its text
+      default: break;
+    }
   }
   const double day_number = *ctx->value;
   ctx->outlen = width;

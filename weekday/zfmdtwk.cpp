@@ -3,6 +3,7 @@
 
 #include "core/date_layouts.h"
 #include "core/format_check.h"
+#include "core/range_guard.h"
 #include "frame/host_services.h"
 #include "weekday/dtwkdatx_widths.h"
 
@@ -22,19 +23,29 @@ static_assert(weekday::LAYOUT_LIMITS.min_width <= FORMAT_LIMITS.min_width &&
 // The layouts read the day number from a cell of this function; the
 // caller's double is only read, and value points at it again on return.
 int32_t zfmdtwk(fmtctx* ctx) {
-  const int32_t rc = core::check_width_and_decimals(ctx, FORMAT_LIMITS);
+  const int32_t rc = core::check_width_and_decimals_quickly(ctx, FORMAT_LIMITS);
   if (rc != RC_OK) return rc;
   // Only an unchecked record gets here with a negative width: nothing fits.
   if (ctx->width < 0) return RC_WIDTH_LOW;
 
   double* const caller_value = ctx->value;
   const double seconds = *caller_value;
-  if (__builtin_isnan(seconds)) return zfmmiss(ctx);
-
-  // Flooring, not truncation: the second before day 0 falls on day -1.
-  double day_number = __builtin_floor(seconds / SECONDS_PER_DAY);
-  ctx->value = &day_number;
-  const int32_t status = weekday::lay_out_swapped(ctx);
+  // Flooring, not truncation: the second before day 0 falls on day -1. The
+  // day number lies in the guard's range exactly when the quotient does (a
+  // NaN in neither), so a day in range floors cheaply and skips the guard.
+  const double quotient = seconds / SECONDS_PER_DAY;
+  double day_number;
+  int32_t status;
+  if (core::day_in_range(quotient)) {
+    day_number = core::floor_day_in_range(quotient);
+    ctx->value = &day_number;
+    status = weekday::lay_out_swapped_day_in_range(ctx);
+  } else {
+    if (__builtin_isnan(seconds)) return zfmmiss(ctx);
+    day_number = __builtin_floor(quotient);
+    ctx->value = &day_number;
+    status = weekday::lay_out_swapped(ctx);  // the guard writes the stars
+  }
   ctx->value = caller_value;
   return status;
 }

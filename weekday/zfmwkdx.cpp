@@ -38,7 +38,7 @@ int32_t shown_year_length(const weekday_pieces& pieces, int32_t width) {
 // piece has 1 or 2 characters, the month piece is not empty and at least 2
 // year characters are shown: then the swapped form can be written at once.
 // Plain pieces are shorter than a block.
-bool swapped_form_fits(const weekday_pieces& pieces, int32_t width) {
+[[gnu::always_inline]] inline bool swapped_form_fits(const weekday_pieces& pieces, int32_t width) {
   if (!pieces.plain || width > SWAPPED_FIELD_LIMIT || pieces.year_start > width) return false;
   return pieces.month_length >= 1 && (pieces.day_length == 1 || pieces.day_length == 2) &&
          shown_year_length(pieces, width) >= weekday::SHORT_YEAR;
@@ -48,7 +48,7 @@ bool swapped_form_fits(const weekday_pieces& pieces, int32_t width) {
 // swapped_form_fits. The text is built at the end of a blank buffer, each
 // piece moved as a whole block: the piece after it (or the slack
 // past the text's end) covers the surplus.
-void write_swapped(char* out, int32_t width, const weekday_pieces& pieces) {
+[[gnu::always_inline]] inline void write_swapped(char* out, int32_t width, const weekday_pieces& pieces) {
   char text[SWAPPED_FIELD_LIMIT + BLOCK];
   const __m128i blanks = _mm_set1_epi8(' ');
   for (int32_t i = 0; i < SWAPPED_FIELD_LIMIT; i += BLOCK) {
@@ -105,16 +105,16 @@ int32_t swap_composition(fmtctx* ctx) {
   return swap_composition(ctx);
 }
 
-}  // namespace
-
 // zfmwkdt's own check would pass here: its limits are zfmwkdx's.
-int32_t weekday::lay_out_swapped(fmtctx* ctx) {
+template <weekday::day_known known>
+[[gnu::always_inline]] inline int32_t lay_out_swapped_form(fmtctx* ctx) {
+  using namespace weekday;
   const frame::name_entry* table = frame::find_name_table();
   // The host's routines get neither the record nor the field: read once.
   const int32_t width = ctx->width;
   char* const out = ctx->out;
   weekday_texts texts;
-  const int32_t read = read_weekday_texts(ctx, table, &texts);
+  const int32_t read = read_weekday_texts<known>(ctx, table, &texts);
   if (read != TEXTS_READ) return read;
 
   const weekday_pieces pieces = measure_pieces(texts, width);
@@ -129,6 +129,12 @@ int32_t weekday::lay_out_swapped(fmtctx* ctx) {
   }
   return compose_and_swap(ctx, texts);
 }
+
+}  // namespace
+
+int32_t weekday::lay_out_swapped(fmtctx* ctx) { return lay_out_swapped_form<day_known::unchecked>(ctx); }
+
+int32_t weekday::lay_out_swapped_day_in_range(fmtctx* ctx) { return lay_out_swapped_form<day_known::in_range>(ctx); }
 
 int32_t zfmwkdx(fmtctx* ctx) {
   const int32_t rc = core::check_width_and_decimals(ctx, weekday::LAYOUT_LIMITS);
