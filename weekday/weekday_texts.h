@@ -78,9 +78,10 @@ enum class day_known { unchecked, in_range };
 // order in which the host is asked: TEXTS_READ, or the status to return at
 // once with the field as the guard or the stars left it. A day that the
 // host cannot name gets stars.
+// A day known in range is the one that the caller put in value's cell.
 template <day_known known = day_known::unchecked>
 [[gnu::always_inline]] inline int32_t read_weekday_texts(fmtctx* ctx, const frame::name_entry* table,
-                                                         weekday_texts* texts) {
+                                                         weekday_texts* texts, double day_in_range = 0) {
   const int32_t width = ctx->width;
   if constexpr (known == day_known::unchecked) {
     // Only an unchecked record gets here with a negative width: nothing fits.
@@ -92,13 +93,20 @@ template <day_known known = day_known::unchecked>
       default: break;
     }
   }
-  const double day_number = *ctx->value;
+  const double day_number = known == day_known::in_range ? day_in_range : *ctx->value;
   ctx->outlen = width;
 
   double year;
   double month;
   double day;
-  const bool converted = core::calendar_date(&year, &month, &day, day_number) == 1;
+  bool converted;
+  if constexpr (known == day_known::in_range) {
+    // zfmcymd's steps for a day number that is no NaN.
+    converted = core::host_date_cells(&year, &month, &day, day_number) && !__builtin_isnan(year) &&
+                !__builtin_isnan(month);
+  } else {
+    converted = core::calendar_date(&year, &month, &day, day_number) == 1;
+  }
   const frame::name_entry name = weekday_entry(table, zwekday(day_number));
   if (!converted || name == nullptr) return show_stars(ctx);
 

@@ -18,6 +18,19 @@ static_assert(weekday::LAYOUT_LIMITS.min_width <= FORMAT_LIMITS.min_width &&
               weekday::LAYOUT_LIMITS.max_width >= FORMAT_LIMITS.max_width &&
               weekday::LAYOUT_LIMITS.max_decimals >= FORMAT_LIMITS.max_decimals);
 
+// A quotient outside the guard's range, or a NaN: the host's text for a
+// missing value, or the layout's guard writes the stars. Out of line, so
+// that zfmdtwk keeps no frame of its own on the usual path.
+[[gnu::noinline, gnu::cold]] int32_t format_quotient_out_of_range(fmtctx* ctx, double seconds, double quotient) {
+  if (__builtin_isnan(seconds)) return zfmmiss(ctx);
+  double* const caller_value = ctx->value;
+  double day_number = __builtin_floor(quotient);
+  ctx->value = &day_number;
+  const int32_t status = weekday::lay_out_swapped(ctx);
+  ctx->value = caller_value;
+  return status;
+}
+
 }  // namespace
 
 // The layouts read the day number from a cell of this function; the
@@ -28,24 +41,12 @@ int32_t zfmdtwk(fmtctx* ctx) {
   // Only an unchecked record gets here with a negative width: nothing fits.
   if (ctx->width < 0) return RC_WIDTH_LOW;
 
-  double* const caller_value = ctx->value;
-  const double seconds = *caller_value;
+  const double seconds = *ctx->value;
   // Flooring, not truncation: the second before day 0 falls on day -1. The
   // day number lies in the guard's range exactly when the quotient does (a
   // NaN in neither), so a day in range floors cheaply and skips the guard.
   const double quotient = seconds / SECONDS_PER_DAY;
-  double day_number;
-  int32_t status;
-  if (core::day_in_range(quotient)) {
-    day_number = core::floor_day_in_range(quotient);
-    ctx->value = &day_number;
-    status = weekday::lay_out_swapped_day_in_range(ctx);
-  } else {
-    if (__builtin_isnan(seconds)) return zfmmiss(ctx);
-    day_number = __builtin_floor(quotient);
-    ctx->value = &day_number;
-    status = weekday::lay_out_swapped(ctx);  // the guard writes the stars
-  }
-  ctx->value = caller_value;
-  return status;
+  if (core::day_in_range(quotient)) return weekday::lay_out_swapped_quotient_in_range(ctx, quotient);
+
+  return format_quotient_out_of_range(ctx, seconds, quotient);
 }

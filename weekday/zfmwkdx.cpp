@@ -6,6 +6,7 @@
 #include "core/field_fill.h"
 #include "core/field_text.h"
 #include "core/format_check.h"
+#include "core/range_guard.h"
 #include "frame/host_services.h"
 #include "weekday/text_blocks.h"
 #include "weekday/weekday_pieces.h"
@@ -107,14 +108,14 @@ int32_t swap_composition(fmtctx* ctx) {
 
 // zfmwkdt's own check would pass here: its limits are zfmwkdx's.
 template <weekday::day_known known>
-[[gnu::always_inline]] inline int32_t lay_out_swapped_form(fmtctx* ctx) {
+[[gnu::always_inline]] inline int32_t lay_out_swapped_form(fmtctx* ctx, double day_in_range = 0) {
   using namespace weekday;
   const frame::name_entry* table = frame::find_name_table();
   // The host's routines get neither the record nor the field: read once.
   const int32_t width = ctx->width;
   char* const out = ctx->out;
   weekday_texts texts;
-  const int32_t read = read_weekday_texts<known>(ctx, table, &texts);
+  const int32_t read = read_weekday_texts<known>(ctx, table, &texts, day_in_range);
   if (read != TEXTS_READ) return read;
 
   const weekday_pieces pieces = measure_pieces(texts, width);
@@ -134,7 +135,16 @@ template <weekday::day_known known>
 
 int32_t weekday::lay_out_swapped(fmtctx* ctx) { return lay_out_swapped_form<day_known::unchecked>(ctx); }
 
-int32_t weekday::lay_out_swapped_day_in_range(fmtctx* ctx) { return lay_out_swapped_form<day_known::in_range>(ctx); }
+// The day cell lives here, so that zfmdtwk's own frame is not kept across
+// the layout; value points at it again on return.
+int32_t weekday::lay_out_swapped_quotient_in_range(fmtctx* ctx, double quotient) {
+  double* const caller_value = ctx->value;
+  double day_number = core::floor_day_in_range(quotient);
+  ctx->value = &day_number;
+  const int32_t status = lay_out_swapped_form<day_known::in_range>(ctx, day_number);
+  ctx->value = caller_value;
+  return status;
+}
 
 int32_t zfmwkdx(fmtctx* ctx) {
   const int32_t rc = core::check_width_and_decimals(ctx, weekday::LAYOUT_LIMITS);
