@@ -3,6 +3,8 @@
 
 #include <emmintrin.h>
 
+#include <cstddef>
+
 #include "core/field_fill.h"
 #include "core/field_text.h"
 #include "core/format_check.h"
@@ -38,15 +40,55 @@ int32_t shown_year_length(const weekday_pieces& pieces, int32_t width) {
 // more blank in front whenever no piece holds a blank or a comma, the day
 // piece has 1 or 2 characters, the month piece is not empty and at least 2
 // year characters are shown: then the swapped form can be written at once.
-// Plain pieces are shorter than a block.
-[[gnu::always_inline]] inline bool swapped_form_fits(const weekday_pieces& pieces, int32_t width) {
-  if (!pieces.plain || width > SWAPPED_FIELD_LIMIT || pieces.year_start > width) return false;
-  return pieces.month_length >= 1 && (pieces.day_length == 1 || pieces.day_length == 2) &&
-         shown_year_length(pieces, width) >= weekday::SHORT_YEAR;
+// The pieces of a width from FIRST_COMPOSED_WIDTH on, as measure_pieces
+// gives them, when they are such; false for any other pieces, or when a
+// text is not plain. Each text is plain when the first byte at most ','
+// in its first block is its NUL, and the day and year texts, which lie one
+// after the other, are examined by one block compare.
+[[gnu::always_inline]] inline bool measure_swapped_pieces(const weekday::weekday_texts& texts, int32_t width,
+                                                          weekday_pieces* pieces) {
+  using namespace weekday;
+  const weekday_words& words = texts.words;
+  const char* const bytes = reinterpret_cast<const char*>(&words);
+  constexpr size_t DAY_AT = offsetof(weekday_words, day_text);
+  constexpr size_t YEAR_AT = offsetof(weekday_words, year_text);
+  static_assert(YEAR_AT == DAY_AT + DAY_TEXT_BUFFER && YEAR_AT + BLOCK <= sizeof(weekday_words));
+
+  const uint32_t month_low = low_byte_mask(words.month_text) | 1u << BLOCK;
+  const uint32_t day_and_year_low = low_byte_mask(words.day_text) | 1u << BLOCK;  // day bits 0..7
+  const int32_t month_text_length = __builtin_ctz(month_low);                      // 0..16
+  const int32_t day_length = __builtin_ctz(day_and_year_low);                      // 0..16
+  const int32_t year_text_length = __builtin_ctz(day_and_year_low >> DAY_TEXT_BUFFER);  // 0..8
+  // All three first low bytes NULs; each lies within the words.
+  if ((words.month_text[month_text_length] | bytes[DAY_AT + day_length] | bytes[YEAR_AT + year_text_length]) != 0) {
+    return false;
+  }
+  // A day of 1 or 2 characters, a year with its NUL in its buffer.
+  if (static_cast<uint32_t>(day_length - 1) > 1u || year_text_length >= YEAR_TEXT_BUFFER) return false;
+
+  const int32_t name_length = texts.weekday_name_length;
+  const int32_t weekday_length = width <= LAST_SHORT_WEEKDAY ? min_of(SHORT_PIECE, name_length) : name_length;
+  if (first_low_byte(texts.weekday_name) < weekday_length) return false;
+  const int32_t month_length =
+      width <= LAST_SHORT_MONTH ? min_of(SHORT_PIECE, month_text_length) : month_text_length;
+  if (month_length < 1) return false;
+
+  const bool last_two = width <= LAST_SHORT_YEAR && year_text_length > SHORT_YEAR;
+  pieces->weekday = texts.weekday_name;
+  pieces->weekday_length = weekday_length;
+  pieces->month = words.month_text;
+  pieces->month_length = month_length;
+  pieces->day = words.day_text;
+  pieces->day_length = day_length;
+  pieces->year = last_two ? words.year_text + year_text_length - SHORT_YEAR : words.year_text;
+  pieces->year_length = last_two ? SHORT_YEAR : year_text_length;
+  pieces->year_start = weekday_length + month_length + day_length + COMPOSITION_PUNCTUATION;
+  pieces->plain = true;
+  return width <= SWAPPED_FIELD_LIMIT && shown_year_length(*pieces, width) >= SHORT_YEAR;
 }
 
 // weekday,␣day␣month␣year right-justified in the field, for pieces that
-// swapped_form_fits. The text is built at the end of a blank buffer, each
+// measure_swapped_pieces. The text is built at the end of a blank buffer, each
 // piece moved as a whole block: the piece after it (or the slack
 // past the text's end) covers the surplus.
 [[gnu::always_inline]] inline void write_swapped(char* out, int32_t width, const weekday_pieces& pieces) {
@@ -118,13 +160,14 @@ template <weekday::day_known known>
   const int32_t read = read_weekday_texts<known>(ctx, table, &texts, day_in_range);
   if (read != TEXTS_READ) return read;
 
-  const weekday_pieces pieces = measure_pieces(texts, width);
   // The weekday alone stays as the composition writes it.
   if (width < FIRST_COMPOSED_WIDTH) {
+    const weekday_pieces pieces = measure_pieces(texts, width);
     write_weekday_alone(out, width, pieces.weekday, pieces.weekday_length);
     return RC_OK;
   }
-  if (swapped_form_fits(pieces, width)) {
+  weekday_pieces pieces;
+  if (measure_swapped_pieces(texts, width, &pieces)) {
     write_swapped(out, width, pieces);
     return RC_OK;
   }
