@@ -3,6 +3,8 @@
 // composition, the month, day and year words.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 
 #include "core/date_layouts.h"
@@ -48,17 +50,20 @@ inline constexpr int32_t TEXTS_READ = 1;
 // Weekday w (1 Sunday .. 7 Saturday) is name-table entry 113 + w, reached
 // as 90 + trunc(w + 23.0); only the truncated sums 24 to 30 name a weekday.
 inline constexpr double WEEKDAY_BIAS = 23.0;
-inline constexpr double FIRST_BIASED_WEEKDAY = 24.0;  // weekday 1
-inline constexpr double BIASED_WEEKDAY_LIMIT = 31.0;  // past weekday 7
+inline constexpr int32_t FIRST_BIASED_WEEKDAY = 24;  // weekday 1
+inline constexpr int32_t LAST_BIASED_WEEKDAY = 30;   // weekday 7
 inline constexpr int32_t NAME_TABLE_BASE = 90;
 
 // The name-table entry of the host's weekday number, or null when there is
 // no table, the number names no weekday (NaN included) or the entry is empty.
+// The sum truncates to 24..30 exactly when it lies in [24, 31); every sum
+// that no 32-bit integer holds, a NaN among them, truncates to INT32_MIN.
 inline frame::name_entry weekday_entry(const frame::name_entry* table, double weekday_number) {
   if (table == nullptr) return nullptr;
-  const double biased = weekday_number + WEEKDAY_BIAS;
-  if (!(biased >= FIRST_BIASED_WEEKDAY && biased < BIASED_WEEKDAY_LIMIT)) return nullptr;
-  return table[NAME_TABLE_BASE + static_cast<int32_t>(biased)];
+  const int32_t biased = _mm_cvttsd_si32(_mm_set_sd(weekday_number + WEEKDAY_BIAS));
+  const uint32_t from_first = static_cast<uint32_t>(biased) - static_cast<uint32_t>(FIRST_BIASED_WEEKDAY);
+  if (from_first > static_cast<uint32_t>(LAST_BIASED_WEEKDAY - FIRST_BIASED_WEEKDAY)) return nullptr;
+  return table[NAME_TABLE_BASE + FIRST_BIASED_WEEKDAY + from_first];
 }
 
 // A date that the host cannot name, or a text that cannot fit: all stars.
