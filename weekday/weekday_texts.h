@@ -101,16 +101,15 @@ template <day_known known = day_known::unchecked>
   const double day_number = known == day_known::in_range ? day_in_range : *ctx->value;
   ctx->outlen = width;
 
-  double year;
-  double month;
-  double day;
-  bool converted;
-  if constexpr (known == day_known::in_range) {
-    // zfmcymd's steps for a day number that is no NaN.
-    converted = core::host_date_cells(&year, &month, &day, day_number) && !__builtin_isnan(year) &&
-                !__builtin_isnan(month);
-  } else {
-    converted = core::calendar_date(&year, &month, &day, day_number) == 1;
+  // zfmcymd's steps for a day number that the guard passed, so no NaN:
+  // the cells year, month and day, tested for a NaN at once.
+  double cells[3];  // year, month, day
+  bool converted = false;
+  const double serial = zjuldat(&cells[0], &cells[1], &cells[2], day_number);
+  if (!__builtin_isnan(serial)) {
+    zymdjul(&cells[0], &cells[1], &cells[2], serial);
+    const __m128d unordered = _mm_cmpunord_pd(_mm_loadu_pd(&cells[0]), _mm_loadu_pd(&cells[1]));
+    converted = _mm_movemask_pd(unordered) == 0;
   }
   const frame::name_entry name = weekday_entry(table, zwekday(day_number));
   if (!converted || name == nullptr) return show_stars(ctx);
@@ -122,7 +121,7 @@ template <day_known known = day_known::unchecked>
   if (width >= FIRST_COMPOSED_WIDTH) {
     weekday_words* words = &texts->words;
     __builtin_memset(words, 0, sizeof *words);
-    zwrdmdy(words->month_text, words->day_text, words->year_text, month, day, year);
+    zwrdmdy(words->month_text, words->day_text, words->year_text, cells[1], cells[2], cells[0]);
   }
   return TEXTS_READ;
 }
