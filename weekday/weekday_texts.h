@@ -5,6 +5,7 @@
 
 #include <emmintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/date_layouts.h"
@@ -120,7 +121,9 @@ template <day_known known = day_known::unchecked>
 
   if (width >= FIRST_COMPOSED_WIDTH) {
     weekday_words* words = &texts->words;
-    __builtin_memset(words, 0, sizeof *words);
+    // Zero up to the end of the year's first block, the last byte that a
+    // text's first block holds; bytes behind it never decide a length.
+    __builtin_memset(words, 0, offsetof(weekday_words, year_text) + BLOCK);
     zwrdmdy(words->month_text, words->day_text, words->year_text, cells[1], cells[2], cells[0]);
   }
   return TEXTS_READ;

@@ -20,7 +20,7 @@ using weekday::BLOCK;
 using weekday::weekday_pieces;
 
 // Widest field that the swapped form is written for directly.
-constexpr int32_t SWAPPED_FIELD_LIMIT = 64;
+constexpr int32_t SWAPPED_FIELD_LIMIT = 3 * BLOCK;
 
 // Bytes of the swapped form besides its pieces: ", " after the weekday, " "
 // after the day and after the month.
