@@ -22,10 +22,6 @@ using weekday::weekday_pieces;
 // Widest field that the swapped form is written for directly.
 constexpr int32_t SWAPPED_FIELD_LIMIT = 3 * BLOCK;
 
-// Bytes of the swapped form besides its pieces: ", " after the weekday, " "
-// after the day and after the month.
-constexpr int32_t SWAPPED_PUNCTUATION = 4;
-
 // The swap needs at least one year character inside the region; the last
 // one stays in the field's last position.
 constexpr int32_t MIN_YEAR_PART = 1;
@@ -97,23 +93,27 @@ int32_t shown_year_length(const weekday_pieces& pieces, int32_t width) {
   for (int32_t i = 0; i < SWAPPED_FIELD_LIMIT; i += BLOCK) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(text + i), blanks);
   }
-  const int32_t shown_year = shown_year_length(pieces, width);
-  const int32_t length =
-      pieces.weekday_length + pieces.day_length + pieces.month_length + shown_year + SWAPPED_PUNCTUATION;
-  char* p = text + SWAPPED_FIELD_LIMIT - length;
-  __builtin_memcpy(p, pieces.weekday, BLOCK);
-  p += pieces.weekday_length;
-  p[0] = ',';
-  p[1] = ' ';
-  p += 2;
-  __builtin_memcpy(p, pieces.day, 2);
-  p += pieces.day_length;
-  *p++ = ' ';
-  __builtin_memcpy(p, pieces.month, BLOCK);
-  p += pieces.month_length;
-  *p++ = ' ';
-  __builtin_memcpy(p, pieces.year, BLOCK);
-  weekday::copy_bytes(out, text + SWAPPED_FIELD_LIMIT - width, width);
+  // Every length lies in 0..SWAPPED_FIELD_LIMIT.
+  const size_t weekday_length = static_cast<uint32_t>(pieces.weekday_length);
+  const size_t day_length = static_cast<uint32_t>(pieces.day_length);
+  const size_t month_length = static_cast<uint32_t>(pieces.month_length);
+  const size_t shown_year = static_cast<uint32_t>(shown_year_length(pieces, width));
+  // Placed from the text's end, which is the field's: the year, the month
+  // and the day each behind a blank, the day behind the weekday and ", ".
+  char* const end = text + SWAPPED_FIELD_LIMIT;
+  char* const year_at = end - shown_year;
+  char* const month_at = year_at - 1 - month_length;
+  char* const day_at = month_at - 1 - day_length;
+  char* const weekday_at = day_at - 2 - weekday_length;
+  __builtin_memcpy(weekday_at, pieces.weekday, BLOCK);
+  __builtin_memcpy(day_at - 2, ", ", 2);
+  __builtin_memcpy(day_at, pieces.day, 2);
+  month_at[-1] = ' ';
+  __builtin_memcpy(month_at, pieces.month, BLOCK);
+  year_at[-1] = ' ';
+  __builtin_memcpy(year_at, pieces.year, BLOCK);
+  const size_t field = static_cast<uint32_t>(width);
+  weekday::copy_bytes(out, end - field, static_cast<int32_t>(field));
 }
 
 // The composition that zfmwkdt wrote, swapped in place: the region from the
