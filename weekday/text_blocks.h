@@ -54,8 +54,15 @@ inline constexpr int32_t BLOCK = 16;
 // n bytes of a host's name, 0 <= n, into a buffer. Names of 4 to 12
 // bytes, the usual ones, take three 4-byte moves that may overlap and never
 // reach past the name, whatever its length: no branch on the length.
+inline constexpr int32_t SHORTEST_MOVED_NAME = 4;
+inline constexpr int32_t LONGEST_MOVED_NAME = 12;
+constexpr bool name_is_moved(int32_t n) {
+  return static_cast<uint32_t>(n - SHORTEST_MOVED_NAME) <=
+         static_cast<uint32_t>(LONGEST_MOVED_NAME - SHORTEST_MOVED_NAME);
+}
+
 [[gnu::always_inline]] inline void copy_name(char* buffer, const unsigned char* name, int32_t n) {
-  if (static_cast<uint32_t>(n - 4) <= 8u) {
+  if (name_is_moved(n)) {
     const size_t last = static_cast<size_t>(n) - 4;  // 0..8
     const size_t middle = last < 4 ? last : 4;
     __builtin_memcpy(buffer, name, 4);

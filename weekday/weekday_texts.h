@@ -116,8 +116,16 @@ template <day_known known = day_known::unchecked>
   if (!converted || name == nullptr) return show_stars(ctx);
 
   __builtin_memset(texts->weekday_name, 0, BLOCK);
-  texts->weekday_name_length = name[0] < WEEKDAY_BUFFER ? name[0] : WEEKDAY_BUFFER;
-  copy_name(texts->weekday_name, name + 1, texts->weekday_name_length);
+  // A name that copy_name moves fits the buffer without a cut.
+  static_assert(LONGEST_MOVED_NAME <= WEEKDAY_BUFFER);
+  const int32_t name_length = name[0];
+  if (name_is_moved(name_length)) {
+    texts->weekday_name_length = name_length;
+    copy_name(texts->weekday_name, name + 1, name_length);
+  } else {
+    texts->weekday_name_length = name_length < WEEKDAY_BUFFER ? name_length : WEEKDAY_BUFFER;
+    copy_name(texts->weekday_name, name + 1, texts->weekday_name_length);
+  }
 
   if (width >= FIRST_COMPOSED_WIDTH) {
     weekday_words* words = &texts->words;
