@@ -33,19 +33,6 @@ bool supported_day(double x, int64_t& day) {
   return true;
 }
 
-// The date of a day number. A layout asks for the same day twice in a row
-// (zday, then zymdjul), so each thread keeps its last conversion.
-thread_local int64_t t_last_day = std::numeric_limits<int64_t>::min();  // no day
-thread_local civil_date t_last_date = {0, 0, 0};
-
-civil_date date_of(int64_t day) {
-  if (day != t_last_day) {
-    t_last_date = civil_from_days(day);
-    t_last_day = day;
-  }
-  return t_last_date;
-}
-
 // "00" to "99": two digits at a time.
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -120,7 +107,7 @@ extern "C" {
 double host_zday(double day_number) {
   int64_t day;
   if (!supported_day(day_number, day)) return kNaN;
-  return date_of(day).day;
+  return civil_from_days(day).day;
 }
 
 // The serial is the floored day number; the cells are left to zymdjul.
@@ -134,7 +121,7 @@ void host_zymdjul(double* year, double* month, double* day, double serial) {
   int64_t d;
   double y = kNaN, m = kNaN, dm = kNaN;
   if (supported_day(serial, d)) {
-    const civil_date date = date_of(d);
+    const civil_date date = civil_from_days(d);
     y = static_cast<double>(date.year);
     m = date.month;
     dm = date.day;

@@ -1,6 +1,6 @@
 // The host's words and dates on the paths that skip the general work: the
 // day and year words from the digit-pair table against std::to_string, and
-// the per-thread memo of the last date against the calendar itself.
+// the dates of days asked in turn on several threads against the calendar.
 #include <gtest/gtest.h>
 
 #include <cmath>
