@@ -41,21 +41,17 @@ bool is_leap_year(int64_t year);
 int32_t days_in_month(int64_t year, int32_t month);
 int64_t days_from_civil(civil_date date);  // day number of a date
 
-// Date of a day number.
-constexpr civil_date civil_from_days(int64_t day) {
+// Date of day doe [0, 1460968] of the era that starts on 1 March of year
+// era * 4000.
+constexpr civil_date date_in_era(int64_t era, uint32_t doe) {
   using namespace calendar;
-  const int64_t z = day + EPOCH_SHIFT;                                // days from 0000-03-01
-  const int64_t era = floor_div(z, DAYS_PER_ERA);
-  const auto doe = static_cast<uint32_t>(z - era * DAYS_PER_ERA);     // [0, 1460968]
-  // Ten 400-year cycles make an era; only the last misses its final day.
-  const uint32_t cycle = doe / DAYS_PER_400_YEARS;                    // [0, 9]
-  const uint32_t doc = doe - cycle * DAYS_PER_400_YEARS;              // [0, 146096]
-  // Within the cycle, centuries and then years as Euclidean affine maps
-  // (Neri and Schneider): a quarter day per step keeps every leap day
-  // exact, and one 64-bit product gives the year of the century and, in
-  // its low half, the day of that March year.
-  const uint32_t n1 = 4 * doc + 3;
-  const uint32_t century = n1 / DAYS_PER_400_YEARS;                   // [0, 3]
+  // Up to its last day, 28 February of the year divisible by 4000, an era
+  // is Gregorian, so centuries and then years follow as Euclidean affine
+  // maps (Neri and Schneider): a quarter day per step keeps every leap day
+  // exact, and one 64-bit product gives the year of the century and, in its
+  // low half, the day of that March year.
+  const uint32_t n1 = 4 * doe + 3;                                    // [3, 5843875]
+  const uint32_t century = n1 / DAYS_PER_400_YEARS;                   // [0, 39]
   const uint32_t doce = n1 % DAYS_PER_400_YEARS / 4;                  // [0, 36524], day of the century
   const uint64_t p2 = uint64_t{2939745} * (4 * doce + 3);             // 2^32 * 4 / 1461 rounded up
   const auto yoce = static_cast<uint32_t>(p2 >> 32);                  // [0, 99]
@@ -67,8 +63,16 @@ constexpr civil_date civil_from_days(int64_t day) {
   const auto d = static_cast<int32_t>((n3 & 0xFFFF) / 2141 + 1);      // [1, 31]
   const bool january_or_february = doy >= 306;
   const auto m = static_cast<int32_t>(january_or_february ? month_from_march - 12 : month_from_march);
-  const int64_t y = era * YEARS_PER_ERA + cycle * 400 + century * 100 + yoce + (january_or_february ? 1 : 0);
+  const int64_t y = era * YEARS_PER_ERA + century * 100 + yoce + (january_or_february ? 1 : 0);
   return {y, m, d};
+}
+
+// Date of a day number.
+constexpr civil_date civil_from_days(int64_t day) {
+  using namespace calendar;
+  const int64_t z = day + EPOCH_SHIFT;                                // days from 0000-03-01
+  const int64_t era = floor_div(z, DAYS_PER_ERA);
+  return date_in_era(era, static_cast<uint32_t>(z - era * DAYS_PER_ERA));
 }
 
 // 1 (Sunday) .. 7 (Saturday).
