@@ -145,7 +145,7 @@ void host_zwrdmdy(char* month_text, char* day_text, char* year_text, double mont
     month_text[0] = '\0';
     if (month >= 1.0 && month < 13.0) {
       const auto m = static_cast<size_t>(month);  // [1, 12]
-      std::memcpy(month_text, word_names().month_words[m - 1], MONTH_WORD_SIZE);
+      std::memcpy(month_text, month_words().words[m - 1], MONTH_WORD_SIZE);
     }
   }
   decimal_word(day_text, 8, day);
