@@ -33,6 +33,16 @@ bool supported_day(double x, int64_t& day) {
   return true;
 }
 
+// The weekday of a day that supported_day accepted: counted from the first
+// supported day the count is below 2^32 and not negative, so one unsigned
+// remainder by a constant does.
+constexpr int32_t kFirstSupportedWeekday = weekday_from_days(FIRST_SUPPORTED_DAY);
+
+int32_t weekday_of_supported_day(int64_t day) {
+  const auto since_first = static_cast<uint32_t>(day - FIRST_SUPPORTED_DAY);  // [0, 730484134]
+  return static_cast<int32_t>((since_first + (kFirstSupportedWeekday - 1)) % 7 + 1);  // [1, 7]
+}
+
 // "00" to "99": two digits at a time.
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -133,7 +143,7 @@ void host_zymdjul(double* year, double* month, double* day, double serial) {
 
 double host_zwekday(double day_number) {
   int64_t day;
-  if (supported_day(day_number, day)) return weekday_from_days(day);
+  if (supported_day(day_number, day)) return weekday_of_supported_day(day);
   if (!std::isfinite(day_number)) return kNaN;
   // Beyond the calendar's days the weekday still follows: fmod is exact.
   const double r = std::fmod(std::floor(day_number), 7.0);  // [-6, 6]
