@@ -49,33 +49,11 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// The words of almost every call, days of month (1 to 99) and four-digit
-// years (1000 to 9999), from the pair table; false for any other value.
-bool short_decimal_word(char* out, size_t size, double x) {
-  if (size < 5 || !(x >= 1.0 && x < 10000.0)) return false;
-  const auto v = static_cast<uint32_t>(x);  // truncation toward zero
-  if (v < 10) {
-    out[0] = static_cast<char>('0' + v);
-    out[1] = '\0';
-  } else if (v < 100) {
-    std::memcpy(out, kDigitPairs + 2 * v, 2);
-    out[2] = '\0';
-  } else if (v >= 1000) {
-    std::memcpy(out, kDigitPairs + 2 * (v / 100), 2);
-    std::memcpy(out + 2, kDigitPairs + 2 * (v % 100), 2);
-    out[4] = '\0';
-  } else {
-    return false;
-  }
-  return true;
-}
-
 // Writes the decimal digits of the integer part of x and a NUL into a
 // buffer of `size` bytes; an empty text when x is not finite or its digits
 // and NUL do not fit.
 void decimal_word(char* out, size_t size, double x) {
   if (out == nullptr || size == 0) return;
-  if (short_decimal_word(out, size, x)) return;
   out[0] = '\0';
   // 1e15 keeps the truncated value exact and every digit count below 17.
   if (!(std::fabs(x) < 1e15)) return;
@@ -93,6 +71,37 @@ void decimal_word(char* out, size_t size, double x) {
   if (value < 0) *p++ = '-';
   while (n != 0) *p++ = digits[--n];
   *p = '\0';
+}
+
+// The words of almost every call from the pair table, each value range
+// tested first where it is most common; any other value takes the general
+// form. Both buffers hold 8 bytes.
+constexpr size_t kNumberWordSize = 8;
+
+void day_word(char* out, double day) {
+  if (out != nullptr && day >= 1.0 && day < 100.0) {
+    const auto v = static_cast<uint32_t>(day);  // [1, 99], truncated toward zero
+    if (v >= 10) {
+      std::memcpy(out, kDigitPairs + 2 * v, 2);
+      out[2] = '\0';
+    } else {
+      out[0] = static_cast<char>('0' + v);
+      out[1] = '\0';
+    }
+    return;
+  }
+  decimal_word(out, kNumberWordSize, day);
+}
+
+void year_word(char* out, double year) {
+  if (out != nullptr && year >= 1000.0 && year < 10000.0) {
+    const auto v = static_cast<uint32_t>(year);  // [1000, 9999], truncated toward zero
+    std::memcpy(out, kDigitPairs + 2 * (v / 100), 2);
+    std::memcpy(out + 2, kDigitPairs + 2 * (v % 100), 2);
+    out[4] = '\0';
+    return;
+  }
+  decimal_word(out, kNumberWordSize, year);
 }
 
 std::atomic<uint64_t> g_missing_calls{0};
@@ -154,12 +163,12 @@ void host_zwrdmdy(char* month_text, char* day_text, char* year_text, double mont
   if (month_text != nullptr) {
     month_text[0] = '\0';
     if (month >= 1.0 && month < 13.0) {
-      const auto m = static_cast<size_t>(month);  // [1, 12]
+      const auto m = static_cast<int32_t>(month);  // [1, 12]
       std::memcpy(month_text, month_words().words[m - 1], MONTH_WORD_SIZE);
     }
   }
-  decimal_word(day_text, 8, day);
-  decimal_word(year_text, 8, year);
+  day_word(day_text, day);
+  year_word(year_text, year);
 }
 
 int32_t host_zfmmiss(fmtctx* ctx) {
