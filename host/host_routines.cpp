@@ -33,14 +33,17 @@ bool supported_day(double x, int64_t& day) {
   return true;
 }
 
-// The weekday of a day that supported_day accepted: counted from the first
-// supported day the count is below 2^32 and not negative, so one unsigned
-// remainder by a constant does.
+// The weekday of a day that supported_day accepted, counted from the first
+// supported day: that count n is not negative and below 2^30, where
+// n * ceil(2^33 / 7) / 2^33 is exactly n / 7 (the product's excess, 6n,
+// stays below 2^33), so one product and one shift give the remainder.
 constexpr int32_t kFirstSupportedWeekday = weekday_from_days(FIRST_SUPPORTED_DAY);
+constexpr uint64_t kSevenths = ((uint64_t{1} << 33) + 6) / 7;  // ceil(2^33 / 7)
 
 int32_t weekday_of_supported_day(int64_t day) {
-  const auto since_first = static_cast<uint32_t>(day - FIRST_SUPPORTED_DAY);  // [0, 730484134]
-  return static_cast<int32_t>((since_first + (kFirstSupportedWeekday - 1)) % 7 + 1);  // [1, 7]
+  const auto n = static_cast<uint64_t>(day - FIRST_SUPPORTED_DAY + (kFirstSupportedWeekday - 1));  // [0, 730484140]
+  const uint64_t weeks = n * kSevenths >> 33;
+  return static_cast<int32_t>(n - 7 * weeks + 1);  // [1, 7]
 }
 
 // "00" to "99": two digits at a time.
