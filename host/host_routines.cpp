@@ -166,7 +166,7 @@ void host_zwrdmdy(char* month_text, char* day_text, char* year_text, double mont
   if (month_text != nullptr) {
     month_text[0] = '\0';
     if (month >= 1.0 && month < 13.0) {
-      const auto m = static_cast<int32_t>(month);  // [1, 12]
+      const auto m = static_cast<int64_t>(month);  // [1, 12]
       std::memcpy(month_text, month_words().words[m - 1], MONTH_WORD_SIZE);
     }
   }
