@@ -75,19 +75,38 @@ constexpr civil_date civil_from_days(int64_t day) {
   return date_in_era(era, static_cast<uint32_t>(z - era * DAYS_PER_ERA));
 }
 
-// 1 (Sunday) .. 7 (Saturday).
-constexpr int32_t weekday_from_days(int64_t day) {
-  // Day 0 was a Friday (6); Sunday is 1.
-  const int64_t r = day % 7;                         // [-6, 6]
-  return static_cast<int32_t>((r + 7 + 5) % 7 + 1);  // [1, 7]
-}
-
 // The day numbers the routines convert: 1 January of year -999999 to
 // 31 December of year 999999, far beyond the days the modules pass
 // (-138061, 1582-01-01, to 6589335, 20000-12-31). The routines answer NaN
 // outside them.
 inline constexpr int64_t FIRST_SUPPORTED_DAY = -365957759;
 inline constexpr int64_t LAST_SUPPORTED_DAY = 364526375;
+
+// Date of a day from FIRST_SUPPORTED_DAY to LAST_SUPPORTED_DAY. Shifted by
+// whole eras, its count z of days is not negative and below 2^30, where
+// z * ceil(2^52 / DAYS_PER_ERA) >> 52 is exactly z / DAYS_PER_ERA (the
+// product's excess, z times less than DAYS_PER_ERA, stays below 2^52).
+namespace calendar {
+inline constexpr int64_t SUPPORTED_ERA_SHIFT = -floor_div(FIRST_SUPPORTED_DAY + EPOCH_SHIFT, DAYS_PER_ERA);  // 250
+inline constexpr uint64_t SUPPORTED_Z_END = LAST_SUPPORTED_DAY + EPOCH_SHIFT + SUPPORTED_ERA_SHIFT * DAYS_PER_ERA + 1;
+inline constexpr uint64_t ERAS_PER_DAY_2_52 = ((uint64_t{1} << 52) + DAYS_PER_ERA - 1) / DAYS_PER_ERA;
+static_assert(SUPPORTED_Z_END <= (uint64_t{1} << 30) && SUPPORTED_Z_END * DAYS_PER_ERA < (uint64_t{1} << 52));
+}  // namespace calendar
+
+constexpr civil_date civil_from_supported_day(int64_t day) {
+  using namespace calendar;
+  const auto z = static_cast<uint64_t>(day + EPOCH_SHIFT + SUPPORTED_ERA_SHIFT * DAYS_PER_ERA);  // [306, 730484440]
+  const uint64_t era = z * ERAS_PER_DAY_2_52 >> 52;                                              // [0, 500]
+  return date_in_era(static_cast<int64_t>(era) - SUPPORTED_ERA_SHIFT,
+                     static_cast<uint32_t>(z - era * DAYS_PER_ERA));
+}
+
+// 1 (Sunday) .. 7 (Saturday).
+constexpr int32_t weekday_from_days(int64_t day) {
+  // Day 0 was a Friday (6); Sunday is 1.
+  const int64_t r = day % 7;                         // [-6, 6]
+  return static_cast<int32_t>((r + 7 + 5) % 7 + 1);  // [1, 7]
+}
 
 // The host routines as the routine vectors hold them.
 extern "C" {

@@ -129,7 +129,7 @@ extern "C" {
 double host_zday(double day_number) {
   int64_t day;
   if (!supported_day(day_number, day)) return kNaN;
-  return civil_from_days(day).day;
+  return civil_from_supported_day(day).day;
 }
 
 // The serial is the floored day number; the cells are left to zymdjul.
@@ -143,7 +143,7 @@ void host_zymdjul(double* year, double* month, double* day, double serial) {
   int64_t d;
   double y = kNaN, m = kNaN, dm = kNaN;
   if (supported_day(serial, d)) {
-    const civil_date date = civil_from_days(d);
+    const civil_date date = civil_from_supported_day(d);
     y = static_cast<double>(date.year);
     m = date.month;
     dm = date.day;

@@ -169,6 +169,11 @@ TEST(HostCalendar, SupportedRangeRoundTripsToItsEdges) {
     check(host::FIRST_SUPPORTED_DAY + offset);
     check(host::LAST_SUPPORTED_DAY - offset);
   }
+  // Every era starts on 1 March of a year divisible by 4000.
+  for (int64_t year = -996000; year <= 996000; year += 4000) {
+    check(host::days_from_civil({year, 3, 1}) - 1);
+    check(host::days_from_civil({year, 3, 1}));
+  }
   // Each step across the boundary of two eras is one day.
   for (int64_t year : {-4000, 0, 4000, 8000}) {
     EXPECT_EQ(host::days_from_civil({year, 3, 1}) - host::days_from_civil({year - 1, 12, 31}),
