@@ -6,8 +6,9 @@ runs), the ratios to gmtime_r + strftime and to the floor for the same text,
 and the instructions per value that callgrind counts, which, unlike times,
 repeat exactly from run to run. For a module the count is split by object:
 the instructions inside the module's own shared object (its code and its
-host stubs), those inside the host's routines that the stubs reach, and the
-whole value. Then throughput against threads, and which goals are met.
+host stubs), those inside the host's routines that the stubs reach, those
+in other libraries (libc) that the module calls itself, and the whole
+value. Then throughput against threads, and which goals are met.
 
     bench/bench_table.py [--binary PATH] [--values N] [--min-time S] [--repetitions N]
                          [--callgrind-values N] [--no-callgrind] [--quick]
@@ -137,6 +138,11 @@ def split_instructions(own, calls, through_module):
         split["host"] = sum(cost for (o, _, co, _), cost in calls.items() if o == module and co == program)
         split["libraries"] = sum(cost for (o, _, co, _), cost in calls.items()
                                  if o == module and co not in (module, program))
+        # Everything counted runs in the loop, in the module or below a call
+        # that the module makes; a split that misses some has misread the file.
+        parts = loop + split["module"] + split["host"] + split["libraries"]
+        if parts != whole:
+            raise RuntimeError(f"callgrind's counts do not add up: {parts} in the parts, {whole} in all")
     elif through_module:
         raise RuntimeError(f"the counted loop calls into {len(modules)} shared objects, not one module")
     return split
@@ -198,8 +204,8 @@ def collect_timings(results):
 
 def variant_table(labels, single, counts):
     lines = ["| Format | Width | Implementation | ns/value | × strftime | × floor | "
-             "instructions/value | in the module | in host routines |",
-             "|---|---|---|---:|---:|---:|---:|---:|---:|"]
+             "instructions/value | in the module | in host routines | in libraries the module calls |",
+             "|---|---|---|---:|---:|---:|---:|---:|---:|---:|"]
     for label in labels:
         fmt, width, impl = label.split("/")
         base = f"{fmt}/{width}"
@@ -208,7 +214,7 @@ def variant_table(labels, single, counts):
         lines.append(f"| {fmt} | {width} | {impl} | {'–' if ns is None else f'{ns:.1f}'} | "
                      f"{ratio(ns, single.get(base + '/strftime'))} | {ratio(ns, single.get(base + '/floor'))} | "
                      f"{figure(count.get('whole'))} | {figure(count.get('module'))} | "
-                     f"{figure(count.get('host'))} |")
+                     f"{figure(count.get('host'))} | {figure(count.get('libraries'))} |")
     return lines
 
 
@@ -232,15 +238,20 @@ def scaling_table(scaling):
     return lines
 
 
+def instruction_goal(base, count):
+    goal = MODULE_INSTRUCTION_GOALS[base]
+    libraries = f", and {count['libraries']:.0f} in libraries it calls" if count["libraries"] >= 0.5 else ""
+    return (f"- {base}: {count['module']:.0f} instructions per value inside the module{libraries} "
+            f"(goal ≤ {goal}: {met(count['module'] <= goal)})")
+
+
 def goal_lines(single, scaling, counts):
     lines = []
     for base in GOAL_LABELS:
         module = f"{base}/module"
         count = counts.get(module, {}).get("module")
         if count is not None:
-            goal = MODULE_INSTRUCTION_GOALS[base]
-            lines.append(f"- {base}: {count:.0f} instructions per value inside the module "
-                         f"(goal ≤ {goal}: {met(count <= goal)})")
+            lines.append(instruction_goal(base, counts[module]))
         ns, libc, floor = (single.get(f"{base}/{impl}") for impl in ("module", "strftime", "floor"))
         if ns is not None:
             share, factor = ns / libc, ns / floor
@@ -289,15 +300,14 @@ def instructions_only(args, labels):
         raise SystemExit(f"no variant {', '.join(unknown)}; kelv_bench --list shows them")
     counts = count_all(args.binary, wanted, args.callgrind_values)
     print(f"instructions per value, callgrind over {args.callgrind_values} values\n")
-    print("| Variant | in the module | in host routines | other libraries from the module | whole value |")
+    print("| Variant | in the module | in host routines | in libraries the module calls | whole value |")
     print("|---|---:|---:|---:|---:|")
     for label in wanted:
         c = counts[label]
         print(f"| {label} | {figure(c['module'])} | {figure(c['host'])} | {figure(c['libraries'])} | "
               f"{figure(c['whole'])} |")
-    goals = [f"- {base}: {counts[f'{base}/module']['module']:.0f} inside the module (goal ≤ {goal}: "
-             f"{met(counts[f'{base}/module']['module'] <= goal)})"
-             for base, goal in MODULE_INSTRUCTION_GOALS.items() if f"{base}/module" in counts]
+    goals = [instruction_goal(base, counts[f"{base}/module"])
+             for base in MODULE_INSTRUCTION_GOALS if f"{base}/module" in counts]
     if goals:
         print("\nGoals:\n" + "\n".join(goals))
 
