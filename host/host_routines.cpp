@@ -164,10 +164,11 @@ double host_zwekday(double day_number) {
 
 void host_zwrdmdy(char* month_text, char* day_text, char* year_text, double month, double day, double year) {
   if (month_text != nullptr) {
-    month_text[0] = '\0';
     if (month >= 1.0 && month < 13.0) {
       const auto m = static_cast<int64_t>(month);  // [1, 12]
       std::memcpy(month_text, month_words().words[m - 1], MONTH_WORD_SIZE);
+    } else {
+      month_text[0] = '\0';
     }
   }
   day_word(day_text, day);
