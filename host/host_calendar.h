@@ -84,19 +84,20 @@ inline constexpr int64_t LAST_SUPPORTED_DAY = 364526375;
 
 // Date of a day from FIRST_SUPPORTED_DAY to LAST_SUPPORTED_DAY. Shifted by
 // whole eras, its count z of days is not negative and below 2^30, where
-// z * ceil(2^52 / DAYS_PER_ERA) >> 52 is exactly z / DAYS_PER_ERA (the
-// product's excess, z times less than DAYS_PER_ERA, stays below 2^52).
+// z * ceil(2^52 / DAYS_PER_ERA) >> 52 is z / DAYS_PER_ERA rounded down (it
+// is while z times DAYS_PER_ERA * ceil(2^52 / DAYS_PER_ERA) - 2^52, which
+// is less than DAYS_PER_ERA, stays below 2^52).
 namespace calendar {
 inline constexpr int64_t SUPPORTED_ERA_SHIFT = -floor_div(FIRST_SUPPORTED_DAY + EPOCH_SHIFT, DAYS_PER_ERA);  // 250
 inline constexpr uint64_t SUPPORTED_Z_END = LAST_SUPPORTED_DAY + EPOCH_SHIFT + SUPPORTED_ERA_SHIFT * DAYS_PER_ERA + 1;
-inline constexpr uint64_t ERAS_PER_DAY_2_52 = ((uint64_t{1} << 52) + DAYS_PER_ERA - 1) / DAYS_PER_ERA;
+inline constexpr uint64_t ERA_RECIPROCAL = ((uint64_t{1} << 52) + DAYS_PER_ERA - 1) / DAYS_PER_ERA;  // ceil(2^52 / DAYS_PER_ERA)
 static_assert(SUPPORTED_Z_END <= (uint64_t{1} << 30) && SUPPORTED_Z_END * DAYS_PER_ERA < (uint64_t{1} << 52));
 }  // namespace calendar
 
 constexpr civil_date civil_from_supported_day(int64_t day) {
   using namespace calendar;
   const auto z = static_cast<uint64_t>(day + EPOCH_SHIFT + SUPPORTED_ERA_SHIFT * DAYS_PER_ERA);  // [306, 730484440]
-  const uint64_t era = z * ERAS_PER_DAY_2_52 >> 52;                                              // [0, 500]
+  const uint64_t era = z * ERA_RECIPROCAL >> 52;                                              // [0, 500]
   return date_in_era(static_cast<int64_t>(era) - SUPPORTED_ERA_SHIFT,
                      static_cast<uint32_t>(z - era * DAYS_PER_ERA));
 }

@@ -35,8 +35,9 @@ bool supported_day(double x, int64_t& day) {
 
 // The weekday of a day that supported_day accepted, counted from the first
 // supported day: that count n is not negative and below 2^30, where
-// n * ceil(2^33 / 7) / 2^33 is exactly n / 7 (the product's excess, 6n,
-// stays below 2^33), so one product and one shift give the remainder.
+// n * ceil(2^33 / 7) >> 33 is n / 7 rounded down (it is while 6n, the
+// count times 7 * ceil(2^33 / 7) - 2^33, stays below 2^33), so one product
+// and one shift give the remainder.
 constexpr int32_t kFirstSupportedWeekday = weekday_from_days(FIRST_SUPPORTED_DAY);
 constexpr uint64_t kSevenths = ((uint64_t{1} << 33) + 6) / 7;  // ceil(2^33 / 7)
 
