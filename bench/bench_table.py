@@ -271,6 +271,23 @@ def goal_lines(single, scaling, counts):
     return lines
 
 
+def build_type_warning(binary):
+    """A line that says so when the binary's build is not a Release build
+    (a build directory configured before a preset changed can lose its
+    build type), or None."""
+    cache = os.path.join(os.path.dirname(os.path.abspath(binary)), "..", "CMakeCache.txt")
+    try:
+        with open(cache) as f:
+            match = re.search(r"^CMAKE_BUILD_TYPE:\w+=(.*)$", f.read(), re.MULTILINE)
+    except OSError:
+        return None
+    build_type = match.group(1) if match else ""
+    if build_type == "Release":
+        return None
+    return (f"WARNING: {binary} comes from a build of type '{build_type}', not Release; its figures do not "
+            f"stand for the modules (cmake --preset bench --fresh, then build again)")
+
+
 def heading(args, context):
     return (f"{args.values} values; fastest of {args.repetitions} interleaved runs of at least "
             f"{args.min_time} s each; instructions from callgrind over {args.callgrind_values} values; "
@@ -331,6 +348,9 @@ def main():
         args.values, args.min_time, args.repetitions, args.callgrind_values = 10000, 0.01, 1, 2000
 
     labels = subprocess.run([args.binary, "--list"], check=True, capture_output=True, text=True).stdout.split()
+    warning = build_type_warning(args.binary)
+    if warning:
+        print(warning, file=sys.stderr)
     if args.instructions_only is not None:
         instructions_only(args, labels)
         return
@@ -342,7 +362,7 @@ def main():
         print(f"callgrind: {len(labels)} variants", file=sys.stderr)
         counts = count_all(args.binary, labels, args.callgrind_values)
 
-    block = [heading(args, results["context"]), ""] + variant_table(labels, single, counts) + [""]
+    block = ([warning, ""] if warning else []) + [heading(args, results["context"]), ""] + variant_table(labels, single, counts) + [""]
     block += scaling_table(scaling) + ["", "Goals:"] + goal_lines(single, scaling, counts)
     text = "\n".join(block)
     if args.update_readme:
