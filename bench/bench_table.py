@@ -81,6 +81,7 @@ def read_callgrind(path):
     ob = fn = None
     callee_ob = callee_fn = None
     in_call = False
+    positions = 1  # columns before the cost on a cost line: "line", or "instr line"
 
     def name(kind, text):
         # "(id) name" defines a compressed name, "(id)" uses it again.
@@ -106,11 +107,13 @@ def read_callgrind(path):
                     callee_ob = value
                 else:
                     callee_fn = value
+            elif line.startswith("positions:"):
+                positions = len(line.split()) - 1
             elif line.startswith("calls="):
                 in_call = True
-            elif line[:1].isdigit() or line[:1] in "+-*":
+            elif line and (line[0].isdigit() or line[0] in "+-*"):
                 fields = line.split()
-                cost = int(fields[1]) if len(fields) > 1 else 0
+                cost = int(fields[positions]) if len(fields) > positions else 0
                 if in_call:
                     edge = (ob, fn, callee_ob or ob, callee_fn)
                     calls[edge] = calls.get(edge, 0) + cost
