@@ -1,0 +1,19 @@
+# The coverage build (the `coverage` preset compiles and links everything
+# with --coverage): `coverage_reset` clears the counters before a test run,
+# `coverage_report` prints line and branch coverage of the module code per
+# folder. `cmake --workflow --preset coverage` runs all three steps.
+option(KELV_COVERAGE "Targets that reset and report gcov coverage" OFF)
+if(KELV_COVERAGE)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  find_program(KELV_GCOVR gcovr REQUIRED)
+  add_custom_target(coverage_reset
+    COMMAND find "${CMAKE_BINARY_DIR}" -name "*.gcda" -delete
+    COMMENT "Clearing the coverage counters"
+    VERBATIM)
+  add_custom_target(coverage_report
+    COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/cmake/coverage_by_folder.py"
+            "${PROJECT_SOURCE_DIR}" "${CMAKE_BINARY_DIR}"
+    COMMENT "Coverage of the module code, per folder"
+    USES_TERMINAL
+    VERBATIM)
+endif()
