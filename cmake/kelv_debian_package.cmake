@@ -27,6 +27,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
+# The files' times in the package are the build moment.
+set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_BINARY_DIR}/kelv_cpack_options.cmake")
+configure_file("${PROJECT_SOURCE_DIR}/packaging/cpack_options.cmake.in" "${CPACK_PROJECT_CONFIG_FILE}" @ONLY)
+
 # Lintian overrides go into the staged package tree only.
 set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/add_lintian_overrides.cmake")
 

@@ -1,6 +1,8 @@
 /* Every host service stub: (name, routine vector, routine number).
  * FRAME_HOST_STUBS go into both modules; WEEKDAY_HOST_STUBS only into the
- * weekday-datetime module, the only one that asks for weekdays and words. */
+ * weekday-datetime module, the only one that asks for weekdays and words.
+ * The one list of stubs: the assembly expands it, and so does the build, for
+ * each module's exports (cmake/host_stub_exports.c). */
 #ifndef KELV_FRAME_HOST_STUB_LIST_H
 #define KELV_FRAME_HOST_STUB_LIST_H
 

@@ -40,7 +40,11 @@ int run_widths(const command_line& cl) {
         }
       }
     } else {
-      shown = "(" + status_message(status, *format, width, 0) + ")";
+      // Appended piece by piece: g++ 12 at -O3 warns wrongly (-Wrestrict) on
+      // a literal + string concatenation here.
+      shown = "(";
+      shown += status_message(status, *format, width, 0);
+      shown += ")";
       failed = true;
     }
     std::printf("%*d  ", digits, width);
