@@ -3,10 +3,12 @@
 
 #include <cstdint>
 
+#include "core/field_fill.h"
 #include "core/fmtctx.h"
 
 namespace core {
 
+// Limits with min_width <= max_width and max_decimals >= 0.
 struct format_limits {
   int32_t min_width;
   int32_t max_width;
@@ -25,6 +27,32 @@ inline int32_t check_width_and_decimals(const fmtctx* ctx, format_limits limits)
   if (ctx->decimals < 0) return RC_DEC_LOW;
   if (ctx->decimals > limits.max_decimals) return RC_DEC_HIGH;
   return RC_OK;
+}
+
+// check_width_and_decimals, for the record that passes at a cost of one
+// unsigned comparison per range (a value below a range's start wraps round
+// to a large difference); a failing record gets the same status.
+inline int32_t check_width_and_decimals_quickly(const fmtctx* ctx, format_limits limits) {
+  if ((ctx->flags & FMT_VALIDATE) == 0) return RC_OK;
+  if (static_cast<uint32_t>(ctx->width) - static_cast<uint32_t>(limits.min_width) <=
+          static_cast<uint32_t>(limits.max_width - limits.min_width) &&
+      static_cast<uint32_t>(ctx->decimals) <= static_cast<uint32_t>(limits.max_decimals)) {
+    return RC_OK;
+  }
+  return check_width_and_decimals(ctx, limits);
+}
+
+// With FMT_VALIDATE clear a width outside the limits reaches a layout
+// unchecked and cannot hold it: the field gets width stars (none for a
+// width of 0 or less) and the status of the width test that was skipped.
+// RC_OK, with nothing written, for a width within the limits.
+inline int32_t stars_for_unchecked_width(char* out, int32_t width, format_limits limits) {
+  // One unsigned comparison: a width below the minimum wraps round to a
+  // large difference.
+  const uint32_t above_min = static_cast<uint32_t>(width) - static_cast<uint32_t>(limits.min_width);
+  if (above_min <= static_cast<uint32_t>(limits.max_width - limits.min_width)) return RC_OK;
+  fill_stars(out, width);
+  return width < limits.min_width ? RC_WIDTH_LOW : RC_WIDTH_HIGH;
 }
 
 }  // namespace core

@@ -3,6 +3,8 @@
 // zdatrng and zfmcymd export the very same code.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 
 #include "core/date_layouts.h"
@@ -11,6 +13,22 @@
 #include "frame/host_services.h"
 
 namespace core {
+
+// The guard's test for a day number: inclusive below, exclusive above.
+inline bool day_in_range(double day) { return RANGE_FIRST_DAY <= day && day < RANGE_DAY_LIMIT; }
+
+// floor(q) of a q that passes day_in_range; since both bounds are whole
+// numbers, floor(q) passes it exactly when q does. Truncation is exact at
+// such magnitudes, one step down floors a negative fraction, and the sign
+// of q is kept so that floor(-0.0) stays -0.0.
+inline double floor_day_in_range(double q) {
+  const auto truncated = static_cast<double>(static_cast<int64_t>(q));
+  const double floored = truncated > q ? truncated - 1.0 : truncated;
+  // A negative q floors to a negative number, or to +0.0 for q = -0.0:
+  // or-ing in q's sign bit mends that one and changes nothing else.
+  const __m128d sign_of_q = _mm_and_pd(_mm_set_sd(q), _mm_set_sd(-0.0));
+  return _mm_cvtsd_f64(_mm_or_pd(_mm_set_sd(floored), sign_of_q));
+}
 
 // zdatrng: RANGE_IN, RANGE_OUT (width stars, outlen = width) or
 // RANGE_MISSING (a NaN, handed to the host's zfmmiss with decimals 0).
@@ -29,7 +47,7 @@ inline int32_t guard_range(fmtctx* ctx, int32_t kind) {
 
   bool in_range;
   if (kind == RANGE_KIND_DAYS) {
-    in_range = RANGE_FIRST_DAY <= x && x < RANGE_DAY_LIMIT;
+    in_range = day_in_range(x);
   } else if (kind == RANGE_KIND_SECONDS || kind == RANGE_KIND_SECONDS_ALT) {
     in_range = RANGE_FIRST_SECOND <= x && x < RANGE_SECOND_LIMIT;
   } else {
@@ -43,14 +61,21 @@ inline int32_t guard_range(fmtctx* ctx, int32_t kind) {
   return RANGE_OUT;
 }
 
+// zfmcymd's host calls for a day number that is not a NaN: true when the
+// host gave a serial and filled the day cell; the year and month cells are
+// left to the caller, whose range tests turn a NaN away anyway.
+inline bool host_date_cells(double* year, double* month, double* day, double day_number) {
+  const double serial = zjuldat(year, month, day, day_number);
+  if (__builtin_isnan(serial)) return false;
+  zymdjul(year, month, day, serial);
+  return !__builtin_isnan(*day);  // the host marks a cell it could not fill with a NaN
+}
+
 // zfmcymd: 1 when the host filled year, month and day, -1 otherwise.
 inline int32_t calendar_date(double* year, double* month, double* day, double day_number) {
   if (__builtin_isnan(day_number)) return -1;  // the cells stay as they were
-  const double serial = zjuldat(year, month, day, day_number);
-  if (__builtin_isnan(serial)) return -1;
-  zymdjul(year, month, day, serial);
-  // The host marks a cell it could not fill with a NaN.
-  if (__builtin_isnan(*year) || __builtin_isnan(*month) || __builtin_isnan(*day)) return -1;
+  if (!host_date_cells(year, month, day, day_number)) return -1;
+  if (__builtin_isnan(*year) || __builtin_isnan(*month)) return -1;
   return 1;
 }
 

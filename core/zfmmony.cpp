@@ -1,29 +1,17 @@
 // zfmmony: the month-year layout, MMMyy, blank MMMyy or MMMyyyy.
 #include "core/date_layouts.h"
-#include "core/range_guard.h"
 #include "core/field_fill.h"
-#include "core/field_text.h"
 #include "core/format_check.h"
+#include "core/month_entry.h"
+#include "core/month_year_pieces.h"
+#include "core/range_guard.h"
 #include "frame/host_services.h"
 
 namespace {
 
 constexpr core::format_limits kLimits = {5, 7, 6};
-constexpr int32_t kShortYearWidth = 5;  // MMMyy; width 6 is a blank and MMMyy
+constexpr int32_t kLongYearWidth = 7;  // MMMyyyy; 5 is MMMyy, 6 a blank and MMMyy
 constexpr int32_t kBlankWidth = 6;
-constexpr int32_t kAbbreviationLength = 3;
-constexpr int64_t kShortYearModulus = 100;
-
-// The entry of month m is NAME_MONTH_BASE + m; the host's month cell maps
-// to 90 + trunc(m + 11), so every cell value in [1, 13) names months 1..12.
-constexpr double kMonthOffset = 11.0;
-constexpr int32_t kMonthEntryBase = NAME_MONTH_BASE - static_cast<int32_t>(kMonthOffset);
-constexpr double kFirstMonth = 1.0;
-constexpr double kMonthLimit = 13.0;
-
-// Years that truncate to a 64-bit integer: [-2^63, 2^63).
-constexpr double kYearLow = -9223372036854775808.0;
-constexpr double kYearLimit = 9223372036854775808.0;
 
 }  // namespace
 
@@ -43,16 +31,7 @@ int32_t zfmmony(fmtctx* ctx) {
   const int32_t w = ctx->width;
   char* out = ctx->out;
   ctx->outlen = w;
-
-  // Unchecked widths outside 5..7 cannot hold the layout: stars.
-  if (w < kLimits.min_width) {
-    core::fill_stars(out, w);
-    return RC_WIDTH_LOW;
-  }
-  if (w > kLimits.max_width) {
-    core::fill_stars(out, w);
-    return RC_WIDTH_HIGH;
-  }
+  if (const int32_t unchecked = core::stars_for_unchecked_width(out, w, kLimits); unchecked != RC_OK) return unchecked;
 
   double year_cell = 0.0, month_cell = 0.0, day_cell = 0.0;
   const int32_t converted = core::calendar_date(&year_cell, &month_cell, &day_cell, *ctx->value);
@@ -60,37 +39,22 @@ int32_t zfmmony(fmtctx* ctx) {
   // A host that fails inside the range, gives a month outside 1..12 or a
   // year no integer holds, or offers no table or no name, gets stars: no
   // entry outside the months is ever taken.
-  const uint8_t* name = nullptr;
-  if (converted == 1 && table != nullptr && month_cell >= kFirstMonth && month_cell < kMonthLimit &&
-      year_cell >= kYearLow && year_cell < kYearLimit) {
-    name = table[kMonthEntryBase + static_cast<int32_t>(month_cell + kMonthOffset)];
-  }
+  int64_t year;
+  const frame::name_entry name =
+      converted == 1 && core::year_of_cell(year_cell, &year) ? core::month_entry(table, month_cell) : nullptr;
   if (name == nullptr) {
     core::fill_stars(out, w);
     return RC_OUT_OF_RANGE;
   }
-  int64_t year = static_cast<int64_t>(year_cell);
 
   char* p = out;
   if (w == kBlankWidth) *p++ = core::FIELD_BLANK;
-
-  // MMM: the name's first three characters as stored; a shorter name is
-  // padded with blanks rather than read past its end.
-  if (name[0] >= kAbbreviationLength) {
-    __builtin_memcpy(p, name + 1, kAbbreviationLength);
+  core::write_month_abbreviation(p, name);
+  p += core::MONTH_ABBREVIATION_LENGTH;
+  if (w == kLongYearWidth) {
+    core::write_long_year(p, year);
   } else {
-    p[0] = p[1] = p[2] = core::FIELD_BLANK;
-    __builtin_memcpy(p, name + 1, name[0]);
+    core::write_short_year(p, year);
   }
-  p += kAbbreviationLength;
-
-  if (w == kShortYearWidth || w == kBlankWidth) {
-    // A year of exactly 100 is not reduced, and shows as stars.
-    if (year > kShortYearModulus) year %= kShortYearModulus;
-    (void)wzclchr(year, p, 2);
-  } else {
-    (void)wzclchr(year, p, 4);
-  }
-  if (*p == core::FIELD_BLANK) *p = '0';
   return RC_OK;
 }

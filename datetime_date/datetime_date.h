@@ -1,9 +1,29 @@
-// The DTDATE format function.
+// The DTDATE format function and the widths it registers and checks.
 #pragma once
 
 #include <cstdint>
 
 #include "core/fmtctx.h"
+#include "core/format_check.h"
+
+namespace datetime_date {
+
+struct format_widths {
+  int16_t min_width;
+  int16_t max_width;
+  int16_t default_width;
+};
+
+// DTDATE's widths: its format item registers them and its check accepts
+// exactly them, with 0 decimals.
+inline constexpr format_widths DTDATE_WIDTHS = {5, 9, 7};
+inline constexpr int32_t DTDATE_MAX_DECIMALS = 0;
+inline constexpr core::format_limits DTDATE_LIMITS = {DTDATE_WIDTHS.min_width, DTDATE_WIDTHS.max_width,
+                                                      DTDATE_MAX_DECIMALS};
+static_assert(DTDATE_WIDTHS.min_width <= DTDATE_WIDTHS.default_width &&
+              DTDATE_WIDTHS.default_width <= DTDATE_WIDTHS.max_width);
+
+}  // namespace datetime_date
 
 // Writes the day number of the caller's value into the caller's own double
 // while the layout runs and puts the exact bits back before it returns, so

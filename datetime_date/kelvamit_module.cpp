@@ -6,8 +6,10 @@
 
 namespace {
 
-// DTDATE: widths 5 to 9, default 7.
-const fmtitem fmtitems[1] = {frame::make_format_item("DTDATE", 5, 9, 7)};
+using datetime_date::DTDATE_WIDTHS;
+
+const fmtitem fmtitems[1] = {frame::make_format_item("DTDATE", DTDATE_WIDTHS.min_width, DTDATE_WIDTHS.max_width,
+                                                     DTDATE_WIDTHS.default_width)};
 
 constexpr char token1[] = "KVMT1000";
 constexpr char token3[] = "$KELVAMIT$R100$B01";  // 18 characters in this module

@@ -13,6 +13,10 @@ extern void* v_global_gcb_anchor;
 extern void* v_global_pidb_anchor;
 extern void* Exported_TKHandle;
 
+// v_global_gcb_anchor under a hidden alias: the module's own word, read
+// without going through the GOT.
+extern void* kelv_own_gcb_anchor __attribute__((visibility("hidden")));
+
 // Stubs: each tail-calls its routine in the host's routine vectors.
 void xexit(int32_t code, int32_t zero);  // the host ends the run; may return
 int32_t zfmmiss(fmtctx* ctx);

@@ -1,6 +1,7 @@
 /* Assembly macros that make one host service stub (x86-64 System V).
  *
- * A stub reads the gcb through v_global_gcb_anchor, clears the calling
+ * A stub reads the gcb from v_global_gcb_anchor (through its hidden alias
+ * kelv_own_gcb_anchor, frame/module_control.cpp), clears the calling
  * thread's vector-state byte of its vector, puts the routine identifier
  * vector * 2^32 + routine into r10 (the static-chain register) and
  * tail-calls the routine. It uses only r10, r11 and the flags, so every
@@ -36,8 +37,7 @@
 
 #define HOST_STUB(name, vector, routine)                      \
   STUB_START(name, vector, routine)                           \
-  movq v_global_gcb_anchor@GOTPCREL(%rip), %r11;              \
-  movq (%r11), %r11;                                          \
+  movq kelv_own_gcb_anchor(%rip), %r11;                      \
   movq GCB_TSSVEC(%r11), %r10;                                \
   cmpb $0, vector(%r10);                                      \
   je 1f;                                                      \

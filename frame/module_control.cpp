@@ -10,6 +10,10 @@ void* v_global_gcb_anchor = nullptr;
 void* v_global_pidb_anchor = nullptr;
 void* Exported_TKHandle = nullptr;
 
+// The gcb anchor under a hidden name, for the stubs and the name-table
+// walk: one PC-relative load of the module's own word, no GOT entry.
+extern void* kelv_own_gcb_anchor __attribute__((alias("v_global_gcb_anchor"), visibility("hidden")));
+
 void himodcn() {}
 
 const image_info* mcn_main(void* gcb, void* pidb) {

@@ -13,7 +13,7 @@ inline const unsigned char* word_at(const void* base, size_t offset) {
 }  // namespace
 
 const frame::name_entry* frame::find_name_table() {
-  const void* gcb = v_global_gcb_anchor;
+  const void* gcb = kelv_own_gcb_anchor;
   if (word_at(gcb, GCB_WALK_DISABLED) != nullptr) return nullptr;
   const unsigned char* b1 = word_at(gcb, GCB_WALK_START);
   const unsigned char* b2 = word_at(b1, WALK_B1_TO_B2);

@@ -93,15 +93,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 0: {
       const record_case c = read_record(in, kDateLimits, value_kind::days);
       input_host h(in);
-      check_record_function(module.function<format_function>("zfmdate"), c, kDateLimits, value_kind::days,
-                            missing_path::range_guard);
+      const record_result r = check_record_function(module.function<format_function>("zfmdate"), c, kDateLimits,
+                                                    value_kind::days, missing_path::range_guard);
+      // A shown date names one of the host's twelve months.
+      if (shows_a_date(r, c) && c.width >= kDateLimits.min_width && c.width <= kDateLimits.max_width) {
+        FUZZ_CHECK(is_month_abbreviation(r.field.data() + date_month_position(c.width)));
+      }
       break;
     }
     case 1: {
       const record_case c = read_record(in, kMonthYearLimits, value_kind::days);
       input_host h(in);
-      check_record_function(module.function<format_function>("zfmmony"), c, kMonthYearLimits, value_kind::days,
-                            missing_path::range_guard);
+      const record_result r = check_record_function(module.function<format_function>("zfmmony"), c,
+                                                    kMonthYearLimits, value_kind::days, missing_path::range_guard);
+      // MMMyy, blank MMMyy or MMMyyyy names one of the host's twelve months.
+      if (shows_a_date(r, c) && c.width >= kMonthYearLimits.min_width && c.width <= kMonthYearLimits.max_width) {
+        FUZZ_CHECK(is_month_abbreviation(r.field.data() + (c.width == 6 ? 1 : 0)));
+      }
       break;
     }
     default: {

@@ -13,6 +13,7 @@ namespace {
 using namespace kelv_fuzz;
 
 constexpr record_limits kLimits = {3, 37, 0};
+constexpr int32_t kFirstComposedWidth = 15;  // narrower widths show the weekday alone
 
 // One more call with the caller's double on a read-only page: DTWKDATX
 // formats a copy and must never write the caller's value.
@@ -46,7 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const record_case c = read_record(in, kLimits, value_kind::seconds);
   input_host h(in);
   const auto zfmdtwk = modules().kelvanor->function<format_function>("zfmdtwk");
-  check_record_function(zfmdtwk, c, kLimits, value_kind::seconds, missing_path::format_function);
+  const record_result r = check_record_function(zfmdtwk, c, kLimits, value_kind::seconds, missing_path::format_function);
+  // From width 15 on a shown date names one of the host's twelve months,
+  // whole or as its first three characters.
+  if (shows_a_date(r, c) && c.width >= kFirstComposedWidth && c.width <= kLimits.max_width && host_words_are_plain()) {
+    FUZZ_CHECK(is_month_word(weekday_date_month(r.field.data(), r.field.size(), true)));
+  }
   call_with_read_only_value(zfmdtwk, c);
   return 0;
 }

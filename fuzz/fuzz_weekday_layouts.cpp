@@ -12,6 +12,7 @@ namespace {
 using namespace kelv_fuzz;
 
 constexpr record_limits kLimits = {3, 37, 36};
+constexpr int32_t kFirstComposedWidth = 15;  // narrower widths show the weekday alone
 using swap_function = int32_t (*)(char* region, int32_t length);
 
 // Regions hold at most this many bytes; other lengths are negative.
@@ -54,6 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const record_case c = read_record(in, kLimits, value_kind::days);
   input_host h(in);
   const auto f = modules().kelvanor->function<format_function>(which == 0 ? "zfmwkdx" : "zfmwkdt");
-  check_record_function(f, c, kLimits, value_kind::days, missing_path::range_guard);
+  const record_result r = check_record_function(f, c, kLimits, value_kind::days, missing_path::range_guard);
+  // From width 15 on a shown date names one of the host's twelve months,
+  // whole or as its first three characters; zfmwkdx shows it swapped.
+  if (shows_a_date(r, c) && c.width >= kFirstComposedWidth && c.width <= kLimits.max_width && host_words_are_plain()) {
+    FUZZ_CHECK(is_month_word(weekday_date_month(r.field.data(), r.field.size(), which == 0)));
+  }
   return 0;
 }

@@ -160,11 +160,13 @@ input_host::input_host(fuzz_input& in) {
     for (std::string& m : names.months) m = in.text(255);
     for (std::string& w : names.weekdays) w = in.text(255);
     h.use_names(names);  // for the host's own month words
+    g_host.month_names = names.months;
     g_table = std::make_unique<separate_name_table>(names);
     replace_name_table(h, g_table->entries.data());
   } else {
     static const separate_name_table english(host::english_names());
     replace_name_table(h, english.entries.data());
+    g_host.month_names = host::english_names().months;
   }
   if (what & 0x02) {
     g_host.hostile_texts = true;
@@ -204,6 +206,36 @@ input_host::input_host(fuzz_input& in) {
   }
   g_host.missing_status = in.flag() ? in.bits<int32_t>() : RC_OK;
   h.set_routine(VEC_SYSTEM, RTN_ZFMMISS, reinterpret_cast<void*>(&fuzz_zfmmiss));
+}
+
+bool is_month_abbreviation(const unsigned char* shown) {
+  for (const std::string& name : g_host.month_names) {
+    std::string abbreviation = name.substr(0, 3);
+    abbreviation.resize(3, ' ');
+    if (std::memcmp(shown, abbreviation.data(), 3) == 0) return true;
+  }
+  return false;
+}
+
+bool is_month_word(std::string_view piece) {
+  for (const std::string& name : g_host.month_names) {
+    if (piece == name || piece == std::string_view(name).substr(0, 3)) return true;
+  }
+  return false;
+}
+
+std::string_view weekday_date_month(const unsigned char* field, size_t width, bool swapped) {
+  const std::string_view text(reinterpret_cast<const char*>(field), width);
+  size_t start = text.find(", ");
+  if (start == std::string_view::npos) return {};
+  start += 2;
+  if (swapped) {
+    start = text.find(' ', start);  // past the day
+    if (start == std::string_view::npos) return {};
+    ++start;
+  }
+  const size_t end = text.find(' ', start);
+  return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
 }
 
 input_host::~input_host() {

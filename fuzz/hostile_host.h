@@ -6,11 +6,13 @@
 // answers from one global state.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/fmtctx.h"
 #include "fuzz/fuzz_input.h"
@@ -53,6 +55,7 @@ struct hostile_state {
   bool hostile_day_of_month = false;  // zday
   double day_of_month = 0;
   int32_t missing_status = 0;     // what zfmmiss returns
+  std::array<std::string, 12> month_names;  // the table's, January first
 
   // The field of the call under test; the missing-value routine insists
   // that the record it gets names this field and a width it holds.
@@ -86,5 +89,23 @@ class input_host {
   input_host(const input_host&) = delete;
   input_host& operator=(const input_host&) = delete;
 };
+
+// Whether the three bytes at `shown` are a month abbreviation as the date
+// layouts show it: the first three characters of one of the host's twelve
+// month names, blank-padded when the name is shorter.
+bool is_month_abbreviation(const unsigned char* shown);
+
+// Whether `piece` is one of the host's twelve month names, whole or cut to
+// its first three characters.
+bool is_month_word(std::string_view piece);
+
+// The month piece of a weekday date composed from the host's own words,
+// right-justified: "weekday, month day, year" or, swapped, "weekday, day
+// month year". Empty when the field holds no such composition.
+std::string_view weekday_date_month(const unsigned char* field, size_t width, bool swapped);
+
+// Whether the host answers a weekday layout with its own names, texts and
+// cells, so that the pieces of a composition can be told apart.
+inline bool host_words_are_plain() { return !g_host.hostile_names && !g_host.hostile_texts && !g_host.hostile_cells; }
 
 }  // namespace kelv_fuzz

@@ -144,8 +144,8 @@ record_case read_record(fuzz_input& in, record_limits limits, value_kind kind) {
   return c;
 }
 
-void check_record_function(format_function f, const record_case& c, record_limits limits, value_kind kind,
-                           missing_path missing) {
+record_result check_record_function(format_function f, const record_case& c, record_limits limits, value_kind kind,
+                                    missing_path missing) {
   const int32_t capacity = c.width < 0 ? 0 : (c.width > kFieldCapacity ? kFieldCapacity : c.width);
   const one_run a = run_once(f, c, capacity, kFillA);
   const one_run b = run_once(f, c, capacity, kFillB);
@@ -175,7 +175,7 @@ void check_record_function(format_function f, const record_case& c, record_limit
     FUZZ_CHECK(written == 0);
     FUZZ_CHECK(a.outlen == kOutlenUnset);
     FUZZ_CHECK(a.missing_calls == 0);
-    return;
+    return {a.status, a.field};
   }
 
   // A negative width passes only an unchecked record; what happens then is
@@ -185,7 +185,7 @@ void check_record_function(format_function f, const record_case& c, record_limit
     FUZZ_CHECK(a.missing_calls <= 1);
     FUZZ_CHECK(is_system_status(a.status) || (a.missing_calls == 1 && a.status == g_host.missing_status));
     FUZZ_CHECK(a.outlen == kOutlenUnset || a.outlen == c.width);
-    return;
+    return {a.status, a.field};
   }
 
   if (is_missing) {
@@ -201,7 +201,7 @@ void check_record_function(format_function f, const record_case& c, record_limit
       FUZZ_CHECK(a.missing_decimals == 0);
     }
     FUZZ_CHECK(a.outlen == kOutlenUnset || a.outlen == c.width);
-    return;
+    return {a.status, a.field};
   }
 
   FUZZ_CHECK(a.missing_calls == 0);
@@ -234,6 +234,11 @@ void check_record_function(format_function f, const record_case& c, record_limit
       FUZZ_CHECK(stars == a.field.size());
     }
   }
+  return {a.status, a.field};
+}
+
+bool shows_a_date(const record_result& r, const record_case& c) {
+  return r.status == RC_OK && !std::isnan(double_of(c.value_bits));
 }
 
 }  // namespace kelv_fuzz

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/fmtctx.h"
 #include "frame/host_records.h"
@@ -53,10 +54,25 @@ record_case read_record(fuzz_input& in, record_limits limits, value_kind kind);
 inline constexpr int32_t kOutlenUnset = -7777;
 fmtctx host_filled_record(const record_case& c, char* field, double* value);
 
+// What the first of the two runs left: its status and the whole field.
+struct record_result {
+  int32_t status;
+  std::vector<unsigned char> field;
+};
+
 // Runs f on the case twice and checks every property above; with a sane
 // host and a width within the limits also that a day inside the supported
 // range is shown and one outside it is all stars.
-void check_record_function(format_function f, const record_case& c, record_limits limits, value_kind kind,
-                           missing_path missing);
+record_result check_record_function(format_function f, const record_case& c, record_limits limits, value_kind kind,
+                                    missing_path missing);
+
+// Where the day-month-year layout puts MMM at width 5 to 11: ddMMM...,
+// one blank in front at the even widths, dd-MMM-yyyy at 11.
+inline constexpr int32_t date_month_position(int32_t width) { return width == 11 || width % 2 == 0 ? 3 : 2; }
+
+// Whether a run that ended with status RC_OK on a value other than a NaN
+// wrote a date: the missing-value path is the only other one that returns
+// RC_OK, and every failure with a date to show is stars.
+bool shows_a_date(const record_result& r, const record_case& c);
 
 }  // namespace kelv_fuzz

@@ -6,6 +6,7 @@ the record (flags, width, decimals, value) and then the host's behaviour.
 Inputs that the fuzzers found and kept live beside them under their own
 names; this script rewrites only its own seeds."""
 import datetime
+import math
 import pathlib
 import struct
 
@@ -43,6 +44,13 @@ def record(width, max_width, decimals=0, flags=VALIDATE, value=None):
     return out
 
 
+def number(x):
+    """A hostile host's number: a small integer in one byte, any double in nine."""
+    if isinstance(x, int):
+        return bytes([x + 16])
+    return bytes([0x80]) + struct.pack("<d", x)
+
+
 def host(what=0, names=None, texts=None, weekday=None, cells=None, day_of_month=None, missing=None):
     out = bytes([what])
     if what & 0x01:
@@ -54,7 +62,7 @@ def host(what=0, names=None, texts=None, weekday=None, cells=None, day_of_month=
     if what & 0x04:
         out += bytes([weekday + 16])
     if what & 0x10:
-        out += bytes(c + 16 for c in cells)
+        out += b"".join(number(c) for c in cells)
     if what & 0x20:
         out += bytes([day_of_month + 16])
     if missing is None:
@@ -107,6 +115,7 @@ def format_seeds(max_width, widths):
     seeds["conversion-fails"] = rec + host(0x08)
     seeds["month-13"] = rec + host(0x10, cells=[100, 13, 9])
     seeds["month-0"] = rec + host(0x10, cells=[-5, 0, 40])
+    seeds["month-below-13"] = rec + host(0x10, cells=[100, math.nextafter(13.0, 0.0), 9])
     seeds["day-of-month-40"] = rec + host(0x20, day_of_month=40)
     seeds["no-table"] = rec + host(0x40)
     seeds["walk-disabled"] = rec + host(0x80)
@@ -159,6 +168,8 @@ def main():
                 record(1, max_w, flags=0, value=("day", 0, b"\0")) + host()
             date[f"{name}-{module_bit}-month-13"] = bytes([which | module_bit]) + \
                 record(max_w, max_w, value=("day", 0, b"\0")) + host(0x10, cells=[100, 13, 9])
+            date[f"{name}-{module_bit}-month-below-13"] = bytes([which | module_bit]) + \
+                record(max_w, max_w, value=("day", 0, b"\0")) + host(0x10, cells=[100, math.nextafter(13.0, 0.0), 9])
             date[f"{name}-{module_bit}-no-table"] = bytes([which | module_bit]) + \
                 record(max_w, max_w, value=("day", 0, b"\0")) + host(0x40)
         for kind in range(-1, 5):

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -389,10 +390,14 @@ const year_case kYearCases[] = {
     {101.0, "01", "0101"},
     {123.0, "23", "0123"},
     {200.0, "00", "0200"},
+    {999.0, "99", "0999"},
+    {1000.0, "00", "1000"},
     {2005.9, "05", "2005"},   // truncated toward zero
     {9999.0, "99", "9999"},
     {10000.0, "00", "****"},
     {20000.0, "00", "****"},
+    {4294967295.0, "95", "****"},  // the largest year of 32 bits
+    {4294967396.0, "96", "****"},
     {-0.5, "00", "0  0"},
     {-5.0, "-5", "0 -5"},
     {-5.9, "-5", "0 -5"},
@@ -400,6 +405,7 @@ const year_case kYearCases[] = {
     {-999.0, "**", "-999"},
     {-1000.0, "**", "****"},
     {-9.2e18, "**", "****"},
+    {-9223372036854775808.0, "**", "****"},  // -2^63, the one year that truncates to INT64_MIN
     {9.2e18, "00", "****"},
 };
 
@@ -566,17 +572,47 @@ TEST_F(Layouts, HostFailuresGiveStarsAndNoStrayNameLookup) {
   }
 }
 
-TEST_F(Layouts, MonthCellsThatTruncateIntoTheMonthsAreUsed) {
-  const auto zfmmony = export_of<layout_fn>(modules()[1], "zfmmony");
-  ASSERT_NE(zfmmony, nullptr);
+// A month cell is shown by the month it truncates to; one that names no
+// month once the offset of its name-table entry is added gets stars, like
+// a cell just below 13, whose sum with 11 rounds up to a weekday's entry.
+TEST_F(Layouts, MonthCellsPickAMonthOrStars) {
   const double day = static_cast<double>(day_of(2005, 2, 4));
+  const double below_13 = std::nextafter(13.0, 0.0);
   const struct {
     double cell;
-    int month;
-  } cases[] = {{1.0, 1}, {1.999, 1}, {12.0, 12}, {12.999, 12}, {6.5, 6}};
-  for (const auto& c : cases) {
-    g_tamper.month = c.cell;
-    EXPECT_EQ(run(zfmmony, day, 7).text, month_abbreviation(c.month) + "2005") << c.cell;
+    const char* mmm;  // null: stars
+  } cases[] = {{1.0, "Jan"},
+               {1.999, "Jan"},
+               {6.5, "Jun"},
+               {12.0, "Dec"},
+               {12.999, "Dec"},
+               {std::nextafter(below_13, 0.0), "Dec"},  // 12.999999999999996: the sum stays below 24
+               {below_13, nullptr},                    // 12.999999999999998: the sum rounds to 24
+               {std::nextafter(1.0, 0.0), nullptr},
+               {13.0, nullptr}};
+  for (int i = 0; i < kModuleCount; ++i) {
+    const auto zfmdate = export_of<layout_fn>(modules()[i], "zfmdate");
+    const auto zfmmony = export_of<layout_fn>(modules()[i], "zfmmony");
+    ASSERT_TRUE(zfmdate && zfmmony);
+    for (const auto& c : cases) {
+      char cell[32];
+      std::snprintf(cell, sizeof cell, "%.17g", c.cell);
+      SCOPED_TRACE(modules()[i]->path() + " month cell " + cell);
+      g_tamper.month = c.cell;
+      const outcome m = run(zfmmony, day, 7);
+      const outcome d = run(zfmdate, day, 7);
+      if (c.mmm != nullptr) {
+        EXPECT_EQ(m.status, RC_OK);
+        EXPECT_EQ(m.text, std::string(c.mmm) + "2005");
+        EXPECT_EQ(d.status, RC_OK);
+        EXPECT_EQ(d.text, "04" + std::string(c.mmm) + "05");
+      } else {
+        EXPECT_EQ(m.status, RC_OUT_OF_RANGE);
+        EXPECT_EQ(m.text, stars(7));
+        EXPECT_EQ(d.status, RC_OUT_OF_RANGE);
+        EXPECT_EQ(d.text, stars(7));
+      }
+    }
   }
 }
 

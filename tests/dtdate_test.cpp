@@ -212,6 +212,7 @@ TEST_F(Dtdate, DayNumberIsFlooredAndHandedOverInTheCallersDouble) {
       {86400.0, 1.0},
       {-1.0, -1.0},
       {-1e-300, -1.0},
+      {-std::numeric_limits<double>::denorm_min(), -0.0},  // the quotient underflows to -0.0
       {-86400.0, -1.0},
       {std::nextafter(-86400.0, -kInf), -2.0},
       {kFirstSecond, -138061.0},

@@ -430,8 +430,8 @@ TEST(CheckCommand, SurvivesAModuleThatCrashes) {
   EXPECT_EQ(r.status, 1);
   // Killed by the trap's signal, or, under a sanitizer that catches the
   // signal, ended with the sanitizer's status.
-  EXPECT_TRUE(contains(r.out, "FAIL  module runs without crashing: killed by signal") ||
-              contains(r.out, "FAIL  module runs without ending the process: the process ended with status"))
+  EXPECT_TRUE(contains(r.out, "FAIL  mcn_main answers vi_mcn: mcn_main was killed by signal") ||
+              contains(r.out, "FAIL  mcn_main answers vi_mcn: mcn_main ended the process with status"))
       << r.out;
   EXPECT_TRUE(contains(r.out, TRAPPING_MODULE_PATH ": ")) << "the summary follows the crash\n" << r.out;
 }

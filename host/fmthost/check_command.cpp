@@ -1,102 +1,121 @@
-// fmthost check MODULE: every check, each with pass or fail. The checks
-// that run the module's code run in a child process, so that a module
-// that crashes or ends the process fails a check instead of the tool.
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
+// fmthost check MODULE: every check, each with pass or fail, written as
+// soon as its result is known. The file checks read the file's bytes; the
+// checks that run the module's code run each in a bounded child, on the
+// very bytes that the file checks read.
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <map>
+#include <optional>
 
+#include "host/fmthost/bounded_child.h"
 #include "host/fmthost/check_list.h"
+#include "host/fmthost/checked_module_file.h"
 #include "host/fmthost/commands.h"
+#include "host/fmthost/loaded_checks.h"
 
 namespace fmthost {
 namespace {
 
-// One result a line: P or F, a tab, the name, a tab, the detail.
-std::string encode(const check_result& r) {
-  auto clean = [](std::string s) {
-    for (char& c : s) {
-      if (c == '\t' || c == '\n') c = ' ';
+// The report as it goes: each line written and flushed at once.
+class report_lines {
+ public:
+  void write(const char* mark, const std::string& name, const std::string& detail) {
+    std::printf("%s  %s%s%s\n", mark, name.c_str(), detail.empty() ? "" : ": ", detail.c_str());
+    std::fflush(stdout);
+  }
+  void result(const check_result& r) {
+    ++total_;
+    passed_ += r.pass;
+    write(r.pass ? "pass" : "FAIL", r.name, r.detail);
+  }
+  void not_run(const std::string& name, const std::string& needed) {
+    ++total_;
+    ++not_run_;
+    write("skip", name, "not run: needs \"" + needed + "\", which failed");
+  }
+  bool all_passed() const { return passed_ == total_; }
+  void summary(const std::string& path, const char* note) const {
+    std::printf("%s: %zu of %zu checks passed%s%s\n", path.c_str(), passed_, total_,
+                not_run_ ? (", " + std::to_string(not_run_) + " not run").c_str() : "", note);
+    std::fflush(stdout);
+  }
+
+ private:
+  size_t total_ = 0, passed_ = 0, not_run_ = 0;
+};
+
+// A positive number of seconds, digits with at most one point.
+std::optional<double> parse_seconds(const std::string& text) {
+  size_t digits = 0, points = 0;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') {
+      ++digits;
+    } else if (c == '.') {
+      ++points;
+    } else {
+      return std::nullopt;
     }
-    return s;
+  }
+  if (digits == 0 || points > 1) return std::nullopt;
+  return std::strtod(text.c_str(), nullptr);
+}
+
+// Runs the checks that run module code, each in its own bounded child,
+// in order; a check whose prerequisite failed is not run and says so.
+void run_loaded_checks(const checked_module_file& file, double seconds, report_lines& report) {
+  const loaded_target target{file.load_path(), file.path(), file.elf().image.get()};
+  std::map<loaded_step, bool> passed;
+  std::vector<std::string> format_names;
+  auto run = [&](loaded_step step, size_t format_index, const std::string& name) {
+    const child_outcome outcome = run_bounded(
+        [&](const child_channel& channel) { run_loaded_check(step, format_index, name, target, channel); },
+        seconds);
+    bool ok = outcome.failure.empty() && !outcome.results.empty();
+    for (const check_result& r : outcome.results) {
+      report.result(r);
+      ok &= r.pass;
+    }
+    if (!outcome.failure.empty()) {
+      report.result({false, name, outcome.failure});
+    } else if (outcome.results.empty()) {
+      report.result({false, name, "the check sent no result"});
+    }
+    if (step == loaded_step::format_list && ok) format_names = outcome.notes;
+    return ok;
   };
-  return std::string(r.pass ? "P" : "F") + "\t" + clean(r.name) + "\t" + clean(r.detail) + "\n";
-}
-
-std::vector<check_result> decode(const std::string& stream) {
-  std::vector<check_result> results;
-  size_t start = 0;
-  while (start < stream.size()) {
-    const size_t end = stream.find('\n', start);
-    if (end == std::string::npos) break;  // a line cut short by a crash
-    const std::string line = stream.substr(start, end - start);
-    start = end + 1;
-    const size_t tab1 = line.find('\t');
-    const size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
-    if (tab2 == std::string::npos) continue;
-    results.push_back({line[0] == 'P', line.substr(tab1 + 1, tab2 - tab1 - 1), line.substr(tab2 + 1)});
-  }
-  return results;
-}
-
-void write_all(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
-
-// Runs check_loaded in a child and gathers its results; a child that does
-// not end normally adds a failed check that says how it ended.
-void check_in_child(const std::string& path, check_list& checks) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) {
-    checks.add("loaded checks run", false, std::string("cannot make a pipe: ") + std::strerror(errno));
-    return;
-  }
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child < 0) {
-    checks.add("loaded checks run", false, std::string("cannot start a child: ") + std::strerror(errno));
-    ::close(pipe_fds[0]);
-    ::close(pipe_fds[1]);
-    return;
-  }
-  if (child == 0) {
-    ::close(pipe_fds[0]);
-    check_list sent([fd = pipe_fds[1]](const check_result& r) { write_all(fd, encode(r)); });
-    check_loaded(path, sent);
-    ::_exit(0);
-  }
-  ::close(pipe_fds[1]);
-  std::string stream;
-  char block[4096];
-  for (;;) {
-    const ssize_t n = ::read(pipe_fds[0], block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    stream.append(block, static_cast<size_t>(n));
-  }
-  ::close(pipe_fds[0]);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  const std::vector<check_result> results = decode(stream);
-  checks.append(results);
-  const std::string after = results.empty() ? "" : " after \"" + results.back().name + "\"";
-  if (WIFSIGNALED(status)) {
-    checks.add("module runs without crashing", false,
-               std::string("killed by signal ") + std::to_string(WTERMSIG(status)) + " (" +
-                   strsignal(WTERMSIG(status)) + ")" + after);
-  } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-    checks.add("module runs without ending the process", false,
-               "the process ended with status " + std::to_string(WEXITSTATUS(status)) + after);
+  // Each step with the step it needs.
+  const struct {
+    loaded_step step;
+    std::optional<loaded_step> needs;
+  } plan[] = {
+      {loaded_step::load, std::nullopt},
+      {loaded_step::control_entry, loaded_step::load},
+      {loaded_step::format_list, loaded_step::control_entry},
+      {loaded_step::format_functions, loaded_step::format_list},
+      {loaded_step::other_requests, loaded_step::control_entry},
+      {loaded_step::format, loaded_step::format_functions},
+      {loaded_step::version, loaded_step::load},
+  };
+  for (const auto& p : plan) {
+    if (p.needs && !passed[*p.needs]) {
+      passed[p.step] = false;
+      const std::string needed = loaded_check_name(*p.needs);
+      if (p.step != loaded_step::format) {
+        report.not_run(loaded_check_name(p.step), needed);
+      } else if (format_names.empty()) {
+        report.not_run("the formats' width limits and fields", needed);
+      } else {
+        for (const std::string& f : format_names) report.not_run(loaded_check_name(p.step, f), needed);
+      }
+      continue;
+    }
+    if (p.step != loaded_step::format) {
+      passed[p.step] = run(p.step, 0, loaded_check_name(p.step));
+      continue;
+    }
+    bool all = true;
+    for (size_t i = 0; i < format_names.size(); ++i) all &= run(p.step, i, loaded_check_name(p.step, format_names[i]));
+    passed[p.step] = all;
   }
 }
 
@@ -105,23 +124,32 @@ void check_in_child(const std::string& path, check_list& checks) {
 int run_check(const command_line& cl) {
   if (int rc = reject_options(cl, "check", false, false, false); rc != kExitOk) return rc;
   if (cl.arguments.size() != 1) return report("check needs one MODULE (try: fmthost check --help)"), kExitUsage;
-  const std::string path = resolve_module_argument(cl.arguments[0]);
-
-  check_list checks;
-  check_file(path, checks);
-  const bool is_elf = !checks.results().empty() && checks.results().front().pass;
-  if (is_elf) check_in_child(path, checks);
-
-  size_t passed = 0;
-  for (const check_result& r : checks.results()) {
-    passed += r.pass;
-    std::printf("%s  %s%s%s\n", r.pass ? "pass" : "FAIL", r.name.c_str(), r.detail.empty() ? "" : ": ",
-                r.detail.c_str());
+  double seconds = kDefaultCheckSeconds;
+  if (cl.timeout) {
+    const std::optional<double> parsed = parse_seconds(*cl.timeout);
+    if (!parsed) return report("timeout " + quoted(*cl.timeout) + " is not a number of seconds"), kExitUsage;
+    if (*parsed <= 0) return report("timeout " + quoted(*cl.timeout) + " is not above 0 seconds"), kExitUsage;
+    if (*parsed > kLongestCheckSeconds) {
+      return report("timeout " + quoted(*cl.timeout) + " is above the maximum of " +
+                    seconds_text(kLongestCheckSeconds)),
+             kExitUsage;
+    }
+    seconds = *parsed;
   }
-  const size_t total = checks.results().size();
-  std::printf("%s: %zu of %zu checks passed%s\n", path.c_str(), passed, total,
-              is_elf ? "" : " (not an ELF shared object: nothing else was checked)");
-  return passed == total ? kExitOk : kExitFailed;
+  const std::string path = resolve_module_argument(cl.arguments[0]);
+  std::string error;
+  const std::optional<checked_module_file> file = checked_module_file::open(path, error);
+  if (!file) return report("cannot check " + path + ": " + error), kExitUsage;
+
+  report_lines lines;
+  check_list checks([&lines](const check_result& r) { lines.result(r); });
+  check_file(file->elf(), checks);
+  const bool is_elf = checks.results().front().pass;
+  if (is_elf && !cl.no_load) run_loaded_checks(*file, seconds, lines);
+  lines.summary(path, !is_elf      ? " (not an ELF shared object: nothing else was checked)"
+                      : cl.no_load ? " (--no-load: the module's code was not run)"
+                                   : "");
+  return lines.all_passed() ? kExitOk : kExitFailed;
 }
 
 }  // namespace fmthost

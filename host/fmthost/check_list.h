@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "host/elf_image.h"
+
 namespace fmthost {
 
 struct check_result {
@@ -15,8 +17,8 @@ struct check_result {
 
 class check_list {
  public:
-  // sink, when set, sees each result as it is added (a child process
-  // sends them on at once, so that a crash loses none).
+  // sink, when set, sees each result as it is added, so that each line can
+  // be written as soon as its result is known.
   explicit check_list(std::function<void(const check_result&)> sink = nullptr) : sink_(std::move(sink)) {}
 
   bool add(std::string name, bool pass, std::string detail = "") {
@@ -25,16 +27,14 @@ class check_list {
     return pass;
   }
   const std::vector<check_result>& results() const { return results_; }
-  void append(const std::vector<check_result>& more) { results_.insert(results_.end(), more.begin(), more.end()); }
 
  private:
   std::function<void(const check_result&)> sink_;
   std::vector<check_result> results_;
 };
 
-// Checks of the file alone, without loading it.
-void check_file(const std::string& path, check_list& checks);
-// Checks of the module loaded into a reference host; run in a child process.
-void check_loaded(const std::string& path, check_list& checks);
+// Checks of the file's bytes alone, without loading them; elf is what the
+// ELF reader made of those bytes.
+void check_file(const host::elf_read_result& elf, check_list& checks);
 
 }  // namespace fmthost

@@ -95,6 +95,12 @@ bool parse_command_line(int argc, const char* const* argv, command_line& out, st
     } else if (name == "-b" || name == "--show-blanks") {
       if (!no_value()) return false;
       out.show_blanks = true;
+    } else if (name == "--no-load") {
+      if (!no_value()) return false;
+      out.no_load = true;
+    } else if (name == "--timeout") {
+      if (!value(v)) return false;
+      out.timeout = std::string(v);
     } else if (name == "--module") {
       if (!value(v)) return false;
       out.modules.emplace_back(v);

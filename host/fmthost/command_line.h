@@ -17,6 +17,8 @@ struct command_line {
   std::optional<std::string> names;  // --names ID
   std::optional<int32_t> width;      // -w / --width N
   bool show_blanks = false;          // -b / --show-blanks
+  std::optional<std::string> timeout;  // --timeout SECONDS, as given (check)
+  bool no_load = false;                // --no-load (check)
   bool help = false;                 // -h / --help
   bool version = false;              // --version
   std::vector<std::string> arguments;

@@ -213,8 +213,7 @@ void check_records(const elf_image& elf, check_list& checks) {
 
 }  // namespace
 
-void check_file(const std::string& path, check_list& checks) {
-  const host::elf_read_result r = host::read_elf_file(path);
+void check_file(const host::elf_read_result& r, check_list& checks) {
   if (!checks.add("ELF64 x86-64 shared object", r.image && r.image->is_x86_64() && r.image->is_shared_object(),
                   !r.image                           ? r.error
                   : !r.image->is_x86_64()            ? "not for x86-64"

@@ -1,17 +1,22 @@
 // Checks of a module loaded into a reference host: the control entry, both
 // registration requests, each format's own width check and the version
-// record. They run the module's code, so fmthost runs them in a child.
+// record. They run the module's code, so fmthost runs each in a child.
+#include "host/fmthost/loaded_checks.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "core/fmtctx.h"
 #include "frame/host_records.h"
-#include "host/elf_image.h"
-#include "host/fmthost/check_list.h"
 #include "host/fmthost/module_view.h"
 #include "host/fmthost/record_text.h"
 #include "host/module_loader.h"
+#include "host/reference_host.h"
 
 namespace fmthost {
 namespace {
@@ -40,10 +45,132 @@ bool is_item_name(const char (&name)[38]) {
   return length > 0 && all_zero(name + length, sizeof name - length);
 }
 
-void check_request_1(host::reference_host& h, const host::loaded_module& m, const module_view& view,
-                     check_list& checks) {
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+  return text;
+}
+
+// The module as one check brings it up: each stage runs the module code
+// it needs, named on the channel first, and answers why it failed.
+class module_under_check {
+ public:
+  module_under_check(const loaded_target& target, const child_channel& channel)
+      : target_(target), channel_(channel) {}
+  module_under_check(const module_under_check&) = delete;
+  module_under_check& operator=(const module_under_check&) = delete;
+  ~module_under_check() = default;  // the child ends without unloading
+
+  std::optional<std::string> load() {
+    channel_.phase("loading the file (its initialisers)");
+    dlerror();
+    handle_ = dlopen(target_.load_path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) {
+      const char* why = dlerror();
+      return replaced(why ? why : "dlopen failed", target_.load_path, target_.shown_path);
+    }
+    if (dlinfo(handle_, RTLD_DI_LINKMAP, &map_) != 0 || !map_) return "the dynamic loader gives no link map";
+    // The dynamic section lies inside every loaded module.
+    view_ = module_view::holding(map_->l_ld, *target_.elf);
+    if (!view_) return std::string("load address not found");
+    return std::nullopt;
+  }
+
+  std::optional<std::string> call_control_entry() {
+    const auto mcn_main = function<module_control_entry>("mcn_main");
+    if (!mcn_main) return std::string("mcn_main not exported");
+    channel_.phase("mcn_main");
+    image_ = mcn_main(host_.gcb(), nullptr);
+    if (image_ != symbol("vi_mcn")) return "answer is " + view_->name_of(image_);
+    return std::nullopt;
+  }
+
+  // From mcn_main's answer to the registration entry, every address
+  // checked to lie inside the module before it is read.
+  std::optional<std::string> find_entry() {
+    const void* pcns_word = &image_->pcns;
+    const auto* pcns = view_->file_address(pcns_word) ? image_->pcns : nullptr;
+    if (!pcns || !inside(pcns, sizeof *pcns)) return std::string("offset 96 of vi_mcn does not address mcn_pcns");
+    const pcn_desc* d = pcns->first;
+    if (!d || !inside(d, sizeof *d)) return std::string("mcn_pcns lists no entry descriptor inside the module");
+    if (!view_->is_exported_function(reinterpret_cast<const void*>(d->entry))) {
+      return std::string("the entry descriptor's registration entry is no exported function");
+    }
+    entry_ = d->entry;
+    return std::nullopt;
+  }
+
+  // Request 1 as later checks need it: the items, checked to lie inside.
+  std::optional<std::string> request_list() {
+    channel_.phase("registration request 1");
+    const auto* list = static_cast<const fmtlist*>(entry_(REQUEST_FORMAT_LIST));
+    if (!list || list->count < 1 || list->count > kMostFormats ||
+        !inside(list->items, sizeof(fmtitem) * static_cast<size_t>(list->count))) {
+      return std::string("registration request 1 gave no usable format list");
+    }
+    for (int32_t i = 0; i < list->count; ++i) {
+      const fmtitem& item = list->items[i];
+      formats_.push_back({std::string(item.name, strnlen(item.name, sizeof item.name)), item.min_width,
+                          item.max_width, item.default_width, &item, nullptr});
+    }
+    return std::nullopt;
+  }
+
+  std::optional<std::string> request_functions() {
+    channel_.phase("registration request 2");
+    const auto* funcs = static_cast<const fmtfuncs*>(entry_(REQUEST_FORMAT_FUNCTIONS));
+    if (!funcs) return std::string("registration request 2 gave no functions");
+    for (size_t i = 0; i < formats_.size(); ++i) {
+      // The function array runs on past the record's first element.
+      std::memcpy(&formats_[i].function,
+                  reinterpret_cast<const unsigned char*>(funcs) + offsetof(fmtfuncs, functions) + 8 * i,
+                  sizeof(format_function));
+      if (!view_->is_exported_function(reinterpret_cast<const void*>(formats_[i].function))) {
+        return "function " + std::to_string(i) + " is no exported function";
+      }
+    }
+    return std::nullopt;
+  }
+
+  // dlsym in this module only: dlsym also searches the libraries the
+  // module depends on.
+  void* symbol(const char* name) const {
+    void* address = dlsym(handle_, name);
+    Dl_info info;
+    void* extra = nullptr;
+    if (!address || dladdr1(address, &info, &extra, RTLD_DL_LINKMAP) == 0 || extra != map_) return nullptr;
+    return address;
+  }
+  template <typename T>
+  T function(const char* name) const { return reinterpret_cast<T>(symbol(name)); }
+
+  host::reference_host& host() { return host_; }
+  const module_view& view() const { return *view_; }
+  const child_channel& channel() const { return channel_; }
+  registration_entry entry() const { return entry_; }
+  const std::vector<host::format_entry>& formats() const { return formats_; }
+
+ private:
+  bool inside(const void* address, size_t size) const {
+    return view_->file_address(address) && view_->file_address(static_cast<const char*>(address) + size - 1);
+  }
+
+  const loaded_target& target_;
+  const child_channel& channel_;
+  host::reference_host host_;
+  void* handle_ = nullptr;
+  link_map* map_ = nullptr;
+  std::optional<module_view> view_;
+  const image_info* image_ = nullptr;
+  registration_entry entry_ = nullptr;
+  std::vector<host::format_entry> formats_;
+};
+
+void check_request_1(module_under_check& m, check_list& checks) {
+  host::reference_host& h = m.host();
+  const module_view& view = m.view();
   std::vector<std::string> problems;
   h.allocator().clear_requests();
+  m.channel().phase("registration request 1");
   const auto* list = static_cast<const fmtlist*>(m.entry()(REQUEST_FORMAT_LIST));
   const auto requests = h.allocator().requests();
   if (requests.size() != 1 || requests[0].size != sizeof(fmtlist) || requests[0].flags != ALLOC_FLAGS) {
@@ -74,15 +201,19 @@ void check_request_1(host::reference_host& h, const host::loaded_module& m, cons
   if (problems.empty()) {
     for (int32_t i = 0; i < list->count; ++i) found += (i ? ", " : "") + std::string(list->items[i].name);
   }
-  checks.add("registration request 1 (format list)", problems.empty(),
-             problems.empty() ? "formats " + found : joined(problems));
+  if (checks.add("registration request 1 (format list)", problems.empty(),
+                 problems.empty() ? "formats " + found : joined(problems))) {
+    for (int32_t i = 0; i < list->count; ++i) m.channel().note(list->items[i].name);
+  }
 }
 
-void check_request_2(host::reference_host& h, const host::loaded_module& m, const module_view& view,
-                     check_list& checks) {
+void check_request_2(module_under_check& m, check_list& checks) {
+  host::reference_host& h = m.host();
+  const module_view& view = m.view();
   std::vector<std::string> problems;
   const size_t count = m.formats().size();
   h.allocator().clear_requests();
+  m.channel().phase("registration request 2");
   const auto* funcs = static_cast<const fmtfuncs*>(m.entry()(REQUEST_FORMAT_FUNCTIONS));
   const auto requests = h.allocator().requests();
   if (requests.size() != 1 || requests[0].size != 8 + 8 * count || requests[0].flags != ALLOC_FLAGS) {
@@ -100,9 +231,13 @@ void check_request_2(host::reference_host& h, const host::loaded_module& m, cons
   }
   checks.add("registration request 2 (format functions)", problems.empty(),
              problems.empty() ? "functions " + found : joined(problems));
+}
 
-  problems.clear();
+void check_other_requests(module_under_check& m, check_list& checks) {
+  host::reference_host& h = m.host();
+  std::vector<std::string> problems;
   h.allocator().clear_requests();
+  m.channel().phase("registration requests 0, 3 and -1");
   for (const int32_t request : {0, 3, -1}) {
     if (m.entry()(request) != nullptr) problems.push_back("request " + std::to_string(request) + " answered");
   }
@@ -154,7 +289,8 @@ probe_call call_format(format_function function, int32_t width, int32_t decimals
   return r;
 }
 
-void check_format(const host::format_entry& f, check_list& checks) {
+void check_format(const module_under_check& m, const host::format_entry& f, check_list& checks) {
+  m.channel().phase("format " + f.name + "'s function");
   std::vector<std::string> problems;
   const struct {
     int32_t width, decimals, expected;
@@ -193,9 +329,14 @@ bool is_marker_field(const std::optional<std::string>& text, const char* marker)
   return text->find_first_not_of(' ', n) == std::string::npos;
 }
 
-void check_version(const host::loaded_module& m, const module_view& view, check_list& checks) {
+void check_version(const module_under_check& m, check_list& checks) {
+  const module_view& view = m.view();
   const auto query = m.function<version_query>("tkvercn1");
-  if (!checks.add("version record (tkvercn1)", query != nullptr, query ? "" : "tkvercn1 not exported")) return;
+  if (!query) {
+    checks.add("version record layout", false, "tkvercn1 not exported");
+    return;
+  }
+  m.channel().phase("tkvercn1");
   constexpr size_t kGuard = 16;
   alignas(8) unsigned char buffer[VERINFO_SIZE + kGuard];
   std::memset(buffer, 0xA5, sizeof buffer);
@@ -220,7 +361,7 @@ void check_version(const host::loaded_module& m, const module_view& view, check_
   };
   expect_length("0", v.release_build_tag, 18);
   if (const auto tag = text(v.release_build_tag);
-      tag && tag->compare(0, 16, std::string(m.image()->maintenance, 16)) != 0) {
+      tag && tag->compare(0, 16, std::string(static_cast<const image_info*>(m.symbol("vi_mcn"))->maintenance, 16)) != 0) {
     problems.push_back("word 0 does not begin with the maintenance tag");
   }
   expect_length("1", v.build_tree, 30);
@@ -246,21 +387,68 @@ void check_version(const host::loaded_module& m, const module_view& view, check_
 
 }  // namespace
 
-void check_loaded(const std::string& path, check_list& checks) {
-  const host::elf_read_result elf = host::read_elf_file(path);
-  if (!elf.image) return;  // the file checks said why
-  host::reference_host h;
-  host::load_result r = host::load_module(path, h);
-  if (!checks.add("loads in the reference host", r.module != nullptr, r.module ? "" : r.error)) return;
-  const host::loaded_module& m = *r.module;
-  const std::optional<module_view> view = module_view::of(m, *elf.image);
-  if (!checks.add("load address found", view.has_value())) return;
-  checks.add("mcn_main answers vi_mcn", m.image() == m.symbol("vi_mcn"),
-             "answer is " + view->name_of(m.image()));
-  check_request_1(h, m, *view, checks);
-  check_request_2(h, m, *view, checks);
-  for (const host::format_entry& f : m.formats()) check_format(f, checks);
-  check_version(m, *view, checks);
+std::string loaded_check_name(loaded_step step, const std::string& format_name) {
+  switch (step) {
+    case loaded_step::load: return "loads in the reference host";
+    case loaded_step::control_entry: return "mcn_main answers vi_mcn";
+    case loaded_step::format_list: return "registration request 1 (format list)";
+    case loaded_step::format_functions: return "registration request 2 (format functions)";
+    case loaded_step::other_requests: return "other requests answer null";
+    case loaded_step::format: return "format " + format_name + ": width limits and field";
+    case loaded_step::version: return "version record layout";
+  }
+  return "";
+}
+
+namespace {
+
+// How far a check brings the module up before it checks.
+enum class stage { loaded, controlled, entry_found, listed, with_functions };
+
+stage stage_needed(loaded_step step) {
+  switch (step) {
+    case loaded_step::load:
+    case loaded_step::version: return stage::loaded;
+    case loaded_step::control_entry: return stage::controlled;
+    case loaded_step::format_list:
+    case loaded_step::other_requests: return stage::entry_found;
+    case loaded_step::format_functions: return stage::listed;
+    case loaded_step::format: return stage::with_functions;
+  }
+  return stage::with_functions;
+}
+
+}  // namespace
+
+void run_loaded_check(loaded_step step, size_t format_index, const std::string& name, const loaded_target& target,
+                      const child_channel& channel) {
+  check_list checks([&channel](const check_result& r) { channel.result(r); });
+  module_under_check m(target, channel);
+  const stage needed = stage_needed(step);
+  std::optional<std::string> failed = m.load();
+  if (!failed && needed >= stage::controlled) failed = m.call_control_entry();
+  if (!failed && needed >= stage::entry_found) failed = m.find_entry();
+  if (!failed && needed >= stage::listed) failed = m.request_list();
+  if (!failed && needed >= stage::with_functions) failed = m.request_functions();
+  // Loading and mcn_main are checked by bringing the module up.
+  if (failed || step == loaded_step::load || step == loaded_step::control_entry) {
+    checks.add(name, !failed, failed.value_or(step == loaded_step::control_entry ? "answer is vi_mcn" : ""));
+    return;
+  }
+  switch (step) {
+    case loaded_step::format_list: check_request_1(m, checks); break;
+    case loaded_step::format_functions: check_request_2(m, checks); break;
+    case loaded_step::other_requests: check_other_requests(m, checks); break;
+    case loaded_step::version: check_version(m, checks); break;
+    case loaded_step::format:
+      if (format_index < m.formats().size()) {
+        check_format(m, m.formats()[format_index], checks);
+      } else {
+        checks.add(name, false, "the module now registers only " + std::to_string(m.formats().size()) + " formats");
+      }
+      break;
+    default: break;
+  }
 }
 
 }  // namespace fmthost

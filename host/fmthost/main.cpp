@@ -23,7 +23,8 @@ constexpr char kToolHelp[] =
     "                                       a line from standard input\n"
     "  widths [-b] FORMAT VALUE             the field at every width of the format\n"
     "  info MODULE                          the module's records, decoded\n"
-    "  check MODULE                         checks a module file before a host loads it\n"
+    "  check [--no-load] MODULE             checks a module file before a host loads it;\n"
+    "                                       loads it and runs its code unless --no-load\n"
     "\n"
     "Options:\n"
     "  --module FILE   load this module (repeatable); else every *.so in the\n"
@@ -74,15 +75,31 @@ constexpr char kInfoHelp[] =
     "entry descriptor, the registered formats and the version record.\n";
 
 constexpr char kCheckHelp[] =
-    "Usage: fmthost check MODULE\n"
+    "Usage: fmthost check [--timeout SECONDS] [--no-load] MODULE\n"
     "\n"
     "Checks MODULE (a file, or a module name such as kelvanor) against the host\n"
-    "interface: the ELF entry address, symbolic binding, full RELRO, the stack,\n"
-    "the exported names a host needs, the image information, descriptor list and\n"
-    "entry descriptor in the file, then, loaded into the reference host in a\n"
-    "child process, the control entry, both registration requests, each\n"
-    "format's width check and the version record. Prints each check with pass\n"
-    "or FAIL; the exit status is 0 only when all pass.\n";
+    "interface. First the file alone: the ELF entry address, symbolic binding,\n"
+    "full RELRO, the stack, the exported names a host needs, the image\n"
+    "information, descriptor list and entry descriptor.\n"
+    "\n"
+    "Then, unless --no-load is given, check loads MODULE and runs its code, as a\n"
+    "host would: its initialisers, the control entry, both registration requests,\n"
+    "each format's width check and the version record. Like ldd, it thus runs\n"
+    "code from the file it is asked to judge: use --no-load on a file you would\n"
+    "not run.\n"
+    "\n"
+    "Each check that runs module code runs in a child process of its own, with\n"
+    "no new privileges, at most SECONDS (default 5) of time, 256 MiB of memory\n"
+    "and files of 16 MiB; a module that exceeds a limit, crashes or ends the\n"
+    "process fails that check, and the other checks still run. Each check's\n"
+    "line is written as soon as its result is known: pass, FAIL, or skip for a\n"
+    "check that needs one that failed.\n"
+    "\n"
+    "Exit status: 0 all checks passed; 1 some check failed or was not run; 2\n"
+    "MODULE cannot be read (missing, a directory, ...) or the command is wrong.\n"
+    "\n"
+    "  --timeout SECONDS  time limit of each check that runs module code\n"
+    "  --no-load          only the checks that read the file; no module code runs\n";
 
 struct command {
   const char* name;

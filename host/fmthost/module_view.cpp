@@ -8,7 +8,10 @@
 namespace fmthost {
 
 std::optional<module_view> module_view::of(const host::loaded_module& module, const host::elf_image& elf) {
-  void* anchor = module.symbol("vi_mcn");
+  return holding(module.symbol("vi_mcn"), elf);
+}
+
+std::optional<module_view> module_view::holding(const void* anchor, const host::elf_image& elf) {
   if (!anchor) return std::nullopt;
   Dl_info info;
   link_map* map = nullptr;

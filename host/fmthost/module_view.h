@@ -16,6 +16,8 @@ class module_view {
  public:
   // False when the module's load address cannot be found.
   static std::optional<module_view> of(const host::loaded_module& module, const host::elf_image& elf);
+  // The same for the module that holds anchor, an address inside it.
+  static std::optional<module_view> holding(const void* anchor, const host::elf_image& elf);
 
   // The file address of a run-time address, if it lies inside the image.
   std::optional<uint64_t> file_address(const void* address) const;

@@ -1,0 +1,72 @@
+// The pieces that the month-year and day-month-year layouts write: the
+// month abbreviation and the year in two or four positions.
+#pragma once
+
+#include <cstdint>
+
+#include "core/digit_pairs.h"
+#include "core/field_fill.h"
+#include "core/field_text.h"
+#include "core/truncation.h"
+#include "frame/host_services.h"
+
+namespace core {
+
+inline constexpr int32_t MONTH_ABBREVIATION_LENGTH = 3;
+inline constexpr int32_t SHORT_YEAR_DIGITS = 2;
+inline constexpr int32_t LONG_YEAR_DIGITS = 4;
+inline constexpr int64_t SHORT_YEAR_MODULUS = 100;
+
+// Year cells that truncate to a 64-bit integer: [-2^63, 2^63).
+inline constexpr double YEAR_CELL_LOW = -9223372036854775808.0;
+
+// The year cell truncated toward zero into *year; false when no 64-bit
+// integer holds it (NaN included).
+inline bool year_of_cell(double year_cell, int64_t* year) {
+  *year = truncate_to_int64(year_cell);
+  return *year != INT64_MIN || year_cell == YEAR_CELL_LOW;
+}
+
+// MMM: the name's first three characters as stored; a shorter name is
+// padded with blanks rather than read past its end.
+inline void write_month_abbreviation(char* p, frame::name_entry name) {
+  if (name[0] >= MONTH_ABBREVIATION_LENGTH) {
+    __builtin_memcpy(p, name + 1, MONTH_ABBREVIATION_LENGTH);
+  } else {
+    p[0] = p[1] = p[2] = FIELD_BLANK;
+    __builtin_memcpy(p, name + 1, name[0]);
+  }
+}
+
+// A blank in the first year position becomes 0; no other position changes.
+inline void zero_first_year_position(char* p) {
+  if (*p == FIELD_BLANK) *p = '0';
+}
+
+// yy: a year above 100 reduced modulo 100; a year of exactly 100 is not
+// reduced and shows as stars, like a negative year of two digits or more.
+inline void write_short_year(char* p, int64_t year) {
+  // Every year of the day range: a 32-bit remainder, digits from the table
+  // (wzclchr's blank before a single digit would become 0 all the same).
+  if (year >= 0 && year <= UINT32_MAX && year != SHORT_YEAR_MODULUS) {
+    write_digit_pair(p, static_cast<uint32_t>(year) % static_cast<uint32_t>(SHORT_YEAR_MODULUS));
+    return;
+  }
+  if (year > SHORT_YEAR_MODULUS) year %= SHORT_YEAR_MODULUS;
+  (void)wzclchr(year, p, SHORT_YEAR_DIGITS);
+  zero_first_year_position(p);
+}
+
+// yyyy: never reduced; a year of five characters or more shows as stars.
+inline void write_long_year(char* p, int64_t year) {
+  if (year >= 1000 && year <= 9999) {
+    const auto y = static_cast<uint32_t>(year);
+    write_digit_pair(p, y / 100);
+    write_digit_pair(p + 2, y % 100);
+    return;
+  }
+  (void)wzclchr(year, p, LONG_YEAR_DIGITS);
+  zero_first_year_position(p);
+}
+
+}  // namespace core
