@@ -1,6 +1,7 @@
 // kelvanor's layouts called directly: zfmwkdx and zfmwkdt with any record
 // and day number under a hostile host, and zfmswap on any region.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "fuzz/hostile_host.h"
@@ -43,6 +44,55 @@ void check_swap(fuzz_input& in, swap_function swap) {
   if (region.empty() || std::memchr(region.data(), ',', region.size()) == nullptr) FUZZ_CHECK(once == region);
 }
 
+struct layout_run {
+  int32_t status;
+  std::string field;
+};
+
+layout_run run_layout(format_function f, const record_case& c) {
+  std::string field(static_cast<size_t>(c.width), '~');
+  double value;
+  std::memcpy(&value, &c.value_bits, sizeof value);
+  fmtctx record = host_filled_record(c, field.data(), &value);
+  g_host.field = record.out;
+  g_host.field_capacity = c.width;
+  const int32_t status = f(&record);
+  return {status, field};
+}
+
+// zfmwkdx writes most compositions straight in their swapped form; under
+// any host its field must equal what the swap makes of zfmwkdt's
+// composition (from width 15 on; the weekday alone stays as it is): zfmswap
+// on the region after the first comma's blank, the text up to that blank
+// one place right and a blank in front, stars where the swap cannot
+// rearrange the region (no comma with two bytes before it once
+// left-justified, a month part over 24 bytes, no year character in it).
+void check_swapped_form(const record_case& c, swap_function swap) {
+  if (c.width < 0 || c.width > kMaxRegion) return;
+  const layout_run swapped = run_layout(modules().kelvanor->function<format_function>("zfmwkdx"), c);
+  layout_run expected = run_layout(modules().kelvanor->function<format_function>("zfmwkdt"), c);
+  const size_t comma = expected.field.find(',');
+  if (expected.status == RC_OK && c.width >= kFirstComposedWidth && comma != std::string::npos) {
+    const int32_t p = static_cast<int32_t>(comma) + 2;
+    const int32_t length = c.width - p - 1;
+    const std::string region =
+        length < 0 ? "" : expected.field.substr(static_cast<size_t>(p), static_cast<size_t>(length));
+    const size_t second = region.find(',');
+    const size_t lead = region.find_first_not_of(' ');
+    const int32_t k = static_cast<int32_t>(second - lead);
+    const int32_t d = second != std::string::npos && second >= 2 && region[second - 2] == ' ' ? 1 : 2;
+    if (length < 0 || second == std::string::npos || second - lead < 2 || k - d > 24 || length - k - 2 < 1) {
+      expected = {RC_OUT_OF_RANGE, std::string(static_cast<size_t>(c.width), '*')};
+    } else {
+      FUZZ_CHECK(swap(expected.field.data() + p, length) == 0);
+      expected.field = " " + expected.field.substr(0, static_cast<size_t>(p)) +
+                       expected.field.substr(static_cast<size_t>(p) + 1);
+    }
+  }
+  FUZZ_CHECK(swapped.status == expected.status);
+  FUZZ_CHECK(swapped.field == expected.field);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -61,5 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (shows_a_date(r, c) && c.width >= kFirstComposedWidth && c.width <= kLimits.max_width && host_words_are_plain()) {
     FUZZ_CHECK(is_month_word(weekday_date_month(r.field.data(), r.field.size(), which == 0)));
   }
+  if (which == 0) check_swapped_form(c, modules().kelvanor->function<swap_function>("zfmswap"));
   return 0;
 }

@@ -33,7 +33,8 @@ struct elf_read_result {
 
 // Parses bytes already in memory; the image keeps its own copy.
 elf_read_result read_elf_image(std::vector<uint8_t> bytes);
-// Reads the whole file at path; the error names the file's problem, not the path.
+// Reads the whole regular file at path (see read_regular_file); the error
+// names the file's problem, not the path.
 elf_read_result read_elf_file(const std::string& path);
 
 class elf_image {
@@ -47,6 +48,9 @@ class elf_image {
   uint16_t file_type() const { return file_type_; }
 
   uint64_t entry() const { return entry_; }
+
+  // The file's bytes, exactly as they were read.
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
 
   const std::vector<elf_symbol>& exported_symbols() const { return exported_; }
   const elf_symbol* find_export(std::string_view name) const;
@@ -86,6 +90,7 @@ class elf_image {
 
  private:
   friend elf_read_result read_elf_image(std::vector<uint8_t> bytes);
+  friend class elf_reader;
   struct segment {
     uint64_t vaddr, offset, file_size, memory_size;
   };

@@ -2,8 +2,11 @@
 #include "host/module_loader.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace host {
@@ -16,9 +19,13 @@ struct loaded_module::state {
   const pcn_desc* descriptor = nullptr;
   registration_entry entry = nullptr;
   std::vector<format_entry> formats;
+  // The descriptor the library was opened through: held until it is
+  // closed, so that no other file takes its /proc/self/fd name meanwhile.
+  int fd = -1;
 
   ~state() {
     if (handle != nullptr) dlclose(handle);
+    if (fd >= 0) ::close(fd);
   }
 };
 
@@ -63,19 +70,67 @@ std::string format_name(const fmtitem& item) {
   return std::string(item.name, strnlen(item.name, sizeof item.name));
 }
 
+std::string fd_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// How many descriptor names are tried before the loader gives up.
+constexpr int kNameAttempts = 4;
+
+// A descriptor of the file's sealed bytes whose /proc/self/fd name no
+// loaded library answers to. The dynamic loader reuses a loaded library
+// for a name it knows, or for a file it has loaded already, so a taken
+// name is left open (the next descriptor gets another number) and the
+// next attempt uses a fresh copy. -1 when none is found.
+int fresh_descriptor(const module_file& file) {
+  std::vector<int> taken;
+  int chosen = -1;
+  for (int attempt = 0; attempt < kNameAttempts && chosen < 0; ++attempt) {
+    const int source = attempt == 0 ? file.fd() : make_sealed_copy(file.path(), file.bytes());
+    if (source < 0) break;
+    const int fd = ::fcntl(source, F_DUPFD_CLOEXEC, 3);
+    if (attempt != 0) ::close(source);
+    if (fd < 0) break;
+    if (void* known = dlopen(fd_path(fd).c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD)) {
+      dlclose(known);
+      taken.push_back(fd);
+    } else {
+      chosen = fd;
+    }
+  }
+  for (int fd : taken) ::close(fd);
+  return chosen;
+}
+
+// dlerror's text with the descriptor's name replaced by the file's.
+std::string loader_reason(const char* why, const std::string& fd_name, const std::string& path) {
+  std::string text = why ? why : "no reason given";
+  for (size_t at = text.find(fd_name); at != std::string::npos; at = text.find(fd_name, at + path.size())) {
+    text.replace(at, fd_name.size(), path);
+  }
+  return text;
+}
+
 }  // namespace
 
 load_result load_module(const std::string& path, reference_host& host, void* pidb) {
+  module_file_result opened = open_module_file(path);
+  if (!opened.file) return {nullptr, opened.error};
+  return load_module(*opened.file, host, pidb);
+}
+
+load_result load_module(const module_file& file, reference_host& host, void* pidb) {
+  const std::string& path = file.path();
   std::unique_ptr<loaded_module> module(new loaded_module());
   module->state_ = std::make_unique<loaded_module::state>();
   loaded_module::state& s = *module->state_;
   s.path = path;
 
+  s.fd = fresh_descriptor(file);
+  if (s.fd < 0) return failure(path, std::string("no descriptor for its sealed copy: ") + std::strerror(errno));
+  const std::string fd_name = fd_path(s.fd);
   dlerror();
-  s.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  s.handle = dlopen(fd_name.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (s.handle == nullptr) {
-    const char* why = dlerror();
-    return failure(path, std::string("not a loadable shared library (") + (why ? why : "no reason given") + ")");
+    return failure(path, "not a loadable shared library (" + loader_reason(dlerror(), fd_name, path) + ")");
   }
   link_map* map = nullptr;
   if (dlinfo(s.handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) {
@@ -129,7 +184,5 @@ load_result load_module(const std::string& path, reference_host& host, void* pid
   }
   return {std::move(module), {}};
 }
-
-std::string build_module_dir() { return KELV_MODULE_DIR; }
 
 }  // namespace host

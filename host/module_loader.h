@@ -1,5 +1,6 @@
 // Loads a module file as the host does: dlopen, mcn_main, the walk from
-// vi_mcn to the registration entry, and requests 1 and 2.
+// vi_mcn to the registration entry, and requests 1 and 2. What is loaded
+// is always a checked, sealed copy of the file (host/module_file.h).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "frame/host_records.h"
+#include "host/module_file.h"
 #include "host/reference_host.h"
 
 namespace host {
@@ -27,7 +29,7 @@ class loaded_module {
   loaded_module(const loaded_module&) = delete;
   loaded_module& operator=(const loaded_module&) = delete;
 
-  const std::string& path() const;
+  const std::string& path() const;  // the file as the caller named it
   void* symbol(const char* name) const;  // dlsym in this module only
   template <typename T>
   T function(const char* name) const { return reinterpret_cast<T>(symbol(name)); }
@@ -39,7 +41,7 @@ class loaded_module {
   const format_entry* find_format(const std::string& name) const;
 
  private:
-  friend struct load_result load_module(const std::string& path, reference_host& host, void* pidb);
+  friend struct load_result load_module(const module_file& file, reference_host& host, void* pidb);
   loaded_module() = default;
   struct state;
   std::unique_ptr<state> state_;
@@ -50,13 +52,21 @@ struct load_result {
   std::string error;                      // why, when module is null
 };
 
-// Opens path with RTLD_NOW | RTLD_LOCAL, calls mcn_main(host.gcb(), pidb),
-// walks to the registration entry and registers its formats. Errors name
-// the file and the reason (not loadable, missing symbol, wrong marker or
-// magic, no descriptor, descriptor without entry, registration refused).
+// Loads the sealed copy of an opened and checked file with RTLD_NOW |
+// RTLD_LOCAL (through /proc/self/fd), calls mcn_main(host.gcb(), pidb),
+// walks to the registration entry and registers its formats. Each call
+// loads a library of its own, with its own globals, even for one file.
+// Errors are one line naming file.path() and the reason (not loadable,
+// missing symbol, wrong marker or magic, no descriptor, descriptor without
+// entry, registration refused).
+load_result load_module(const module_file& file, reference_host& host, void* pidb = nullptr);
+
+// open_module_file(path), then load_module of it; the errors of both.
 load_result load_module(const std::string& path, reference_host& host, void* pidb = nullptr);
 
-// The directory the build put the modules in (KELV_MODULE_DIR at build time).
+// The directory the build put the modules in. Only the tests, the fuzz
+// targets and the benchmarks have it (library kelv_host); the tool, which
+// is installed, links kelv_reference_host and knows no build tree.
 std::string build_module_dir();
 
 }  // namespace host

@@ -562,11 +562,14 @@ TEST(Loader, FilesThatAreNoSharedLibrary) {
   const std::string text_file = ::testing::TempDir() + "/not_a_module.so";
   std::ofstream(text_file) << "just text, no ELF header\n";
   const std::string missing = ::testing::TempDir() + "/no_such_module.so";
-  for (const std::string& path : {text_file, missing}) {
+  const std::pair<std::string, std::string> cases[] = {
+      {text_file, text_file + " is not a module: not an ELF file"},
+      {missing, "cannot open " + missing + ": No such file or directory"},
+  };
+  for (const auto& [path, message] : cases) {
     const host::load_result r = host::load_module(path, h);
     EXPECT_EQ(r.module, nullptr);
-    EXPECT_NE(r.error.find("cannot load module " + path + ": not a loadable shared library"), std::string::npos)
-        << r.error;
+    EXPECT_EQ(r.error, message);
   }
 }
 

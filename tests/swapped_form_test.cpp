@@ -90,12 +90,20 @@ TEST(SwappedForm, EqualsTheSwapOfTheComposition) {
   host_restorer restore;
   world().host.set_routine(VEC_DATE, RTN_ZWRDMDY, reinterpret_cast<void*>(&chosen_zwrdmdy));
   const double monday = static_cast<double>(host::days_from_civil({2026, 3, 9}));
-  const char* weekday_names[] = {"Monday", "Mo", "", "M", "Mon day", " Monday", "Monday ", "Mo,nday",
-                                 "Wednesday", ""};
+  // Names and texts about 16 bytes long, and ones with bytes below the
+  // comma that are neither blank nor comma, probe how the direct form is
+  // chosen as well as what it writes.
   const std::string long_weekday(24, 'W');
-  weekday_names[9] = long_weekday.c_str();
+  const std::string weekday_15(15, 'W');
+  const std::string weekday_16(16, 'W');
+  const std::string weekday_17(17, 'W');
+  const char* weekday_names[] = {"Monday", "Mo", "", "M", "Mon day", " Monday", "Monday ", "Mo,nday",
+                                 "Wednesday", long_weekday.c_str(), weekday_15.c_str(), weekday_16.c_str(),
+                                 weekday_17.c_str(), "Mo'nday", "Mon!", "Mo\tnday"};
   const std::string full_month(24, 'M');
   const std::string long_month(23, 'M');
+  const std::string month_15(15, 'M');
+  const std::string month_16(16, 'M');
   const words texts[] = {
       {"March", "9", "2026"},  {"March", "30", "2026"}, {"March", "9", "26"},    {"March", "9", "7"},
       {"March", "9", ""},      {"March", "9", "12345"}, {"March", "9", "1234567"}, {"March", "", "2026"},
@@ -103,7 +111,9 @@ TEST(SwappedForm, EqualsTheSwapOfTheComposition) {
       {"March", "9", " 2026"}, {"March", "9", "20 26"}, {"March", "9", "2026 "}, {"March", "9", "20,26"},
       {"", "9", "2026"},       {"M", "9", "2026"},      {" March", "9", "2026"}, {"Ma rch", "9", "2026"},
       {"March ", "9", "2026"}, {"Ma,rch", "9", "2026"}, {long_month.c_str(), "9", "2026"},
-      {full_month.c_str(), "9", "2026"},
+      {full_month.c_str(), "9", "2026"}, {month_15.c_str(), "9", "2026"}, {month_16.c_str(), "30", "2026"},
+      {"Mar'ch", "9", "2026"},  {"March", "9'", "2026"}, {"March", "9", "'26"},    {"March", "9", "2026!"},
+      {"March", "1234567", "2026"}, {"March", "12345678", "2026"}, {"March", "9", "12345678"},
   };
   host::name_set names = host::english_names();
   for (const char* weekday : weekday_names) {

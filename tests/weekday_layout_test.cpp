@@ -455,6 +455,32 @@ TEST(WeekdayLayouts, HostileNamesStaySound) {
   EXPECT_EQ(run(zfmwkdx(), monday, 17).text, "   Mon, 9 Ma 2026");
 }
 
+// The weekday alone is the piece cut at the width and right-justified:
+// blanks at either end of what is shown are justified away, blanks inside
+// it stay. Names with blanks, of 0 to 24 bytes, at widths 0 to 14.
+TEST(WeekdayLayouts, WeekdayAloneIsJustifiedWhateverTheName) {
+  host_restorer restore;
+  const double monday = static_cast<double>(day_of(2026, 3, 9));
+  const std::string long_names[] = {std::string(16, 'W'), std::string(17, 'W'), "Mo" + std::string(20, 'n') + "ay"};
+  const std::string names[] = {"Monday", " Monday", "Monday ", "  Mo", "M nday", "Mo day", "M", "   ", "",
+                               "Mon ", " on", long_names[0], long_names[1], long_names[2], "Wednesday ",
+                               "Wednesda  y"};
+  for (const std::string& name : names) {
+    world().host.use_names(english_with([&](host::name_set& n) { n.weekdays[1] = name; }));
+    for (int32_t w = 0; w < 15; ++w) {
+      const std::string piece = name.substr(0, w <= 8 ? 3 : name.size()).substr(0, static_cast<size_t>(w));
+      const size_t first = piece.find_first_not_of(' ');
+      const std::string text =
+          first == std::string::npos ? "" : piece.substr(first, piece.find_last_not_of(' ') + 1 - first);
+      for (const layout_case& layout : kLayouts) {
+        const outcome o = run(layout.function(), monday, w, 0, flags_for(w));
+        EXPECT_EQ(o.status, RC_OK) << layout.name << " \"" << name << "\" width " << w;
+        EXPECT_EQ(visible(o.text), visible(pad_left(text, w))) << layout.name << " \"" << name << "\" width " << w;
+      }
+    }
+  }
+}
+
 TEST(WeekdayLayouts, HostileWordsStaySound) {
   host_restorer restore;
   world().host.set_routine(VEC_DATE, RTN_ZWRDMDY, reinterpret_cast<void*>(&raw_zwrdmdy));

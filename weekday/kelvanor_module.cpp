@@ -2,12 +2,14 @@
 // item and version record.
 #include "frame/module_control.h"
 #include "frame/version_record.h"
+#include "weekday/dtwkdatx_widths.h"
 #include "weekday/weekday_layouts.h"
 
 namespace {
 
-// DTWKDATX: widths 3 to 37, default 29.
-const fmtitem fmtitems[1] = {frame::make_format_item("DTWKDATX", 3, 37, 29)};
+constexpr weekday::format_widths widths = weekday::DTWKDATX_WIDTHS;
+const fmtitem fmtitems[1] = {
+    frame::make_format_item("DTWKDATX", widths.min_width, widths.max_width, widths.default_width)};
 
 constexpr char token1[] = "KVNR1000";
 constexpr char token3[] = "$KELVANOR$R100$B0001";  // 20 characters in this module

@@ -4,6 +4,9 @@
 #include <cstdint>
 
 #include "core/fmtctx.h"
+#include "core/format_check.h"
+#include "weekday/dtwkdatx_widths.h"
+#include "weekday/weekday_pieces.h"
 
 extern "C" {
 
@@ -16,17 +19,24 @@ int32_t zfmdtwk(fmtctx* ctx);                   // the DTWKDATX format function
 
 namespace weekday {
 
-// Narrowest width that composes weekday, month, day and year; below it the
-// weekday stands alone.
-inline constexpr int32_t FIRST_COMPOSED_WIDTH = 15;
+// The check of zfmwkdt and zfmwkdx; never narrower than zfmdtwk's, so that
+// a record that passed zfmdtwk's check passes theirs.
+inline constexpr core::format_limits LAYOUT_LIMITS = {DTWKDATX_WIDTHS.min_width, DTWKDATX_WIDTHS.max_width,
+                                                      LAYOUT_MAX_DECIMALS};
 
-// zfmwkdt's work. *composed tells whether the field received the composition
-// weekday, month day, year (widths from 15 on the formatting path), the only
-// text that the swap rearranges.
-// With `swapped` (zfmwkdx), a composition that the swap would rearrange
-// without surprises (see zfmwkdt.cpp) is written directly in its swapped
-// form and *composed stays false; any other is written as without it.
-int32_t lay_out_weekday_date(fmtctx* ctx, bool* composed, bool swapped = false);
+// The weekday piece alone, right-justified in the width bytes at out; the
+// piece's buffer is readable as a block.
+void write_weekday_alone(char* out, int32_t width, const char* weekday, int32_t length);
+
+// zfmwkdt's text for the pieces: the weekday alone below
+// FIRST_COMPOSED_WIDTH, else weekday,␣month␣day,␣year, right-justified in
+// ctx's field; stars and RC_OUT_OF_RANGE when the pieces before the year
+// do not fit.
+int32_t write_composition(fmtctx* ctx, weekday_pieces pieces);
+
+// zfmwkdx after its check; zfmdtwk, whose check is narrower, calls it
+// directly.
+int32_t lay_out_swapped(fmtctx* ctx);
 
 // zfmswap's work. Rearranges the region and returns true when it holds a
 // comma with at least two bytes before it (once left-justified), a month

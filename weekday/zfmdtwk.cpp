@@ -4,17 +4,25 @@
 #include "core/date_layouts.h"
 #include "core/format_check.h"
 #include "frame/host_services.h"
+#include "weekday/dtwkdatx_widths.h"
 
 namespace {
 
-constexpr core::format_limits kLimits = {3, 37, 0};
+constexpr core::format_limits FORMAT_LIMITS = {weekday::DTWKDATX_WIDTHS.min_width, weekday::DTWKDATX_WIDTHS.max_width,
+                                               weekday::FORMAT_MAX_DECIMALS};
+
+// A record that passes this check passes zfmwkdx's, which is therefore
+// not repeated on the way to the swapped layout.
+static_assert(weekday::LAYOUT_LIMITS.min_width <= FORMAT_LIMITS.min_width &&
+              weekday::LAYOUT_LIMITS.max_width >= FORMAT_LIMITS.max_width &&
+              weekday::LAYOUT_LIMITS.max_decimals >= FORMAT_LIMITS.max_decimals);
 
 }  // namespace
 
 // The layouts read the day number from a cell of this function; the
 // caller's double is only read, and value points at it again on return.
 int32_t zfmdtwk(fmtctx* ctx) {
-  const int32_t rc = core::check_width_and_decimals(ctx, kLimits);
+  const int32_t rc = core::check_width_and_decimals(ctx, FORMAT_LIMITS);
   if (rc != RC_OK) return rc;
   // Only an unchecked record gets here with a negative width: nothing fits.
   if (ctx->width < 0) return RC_WIDTH_LOW;
@@ -26,7 +34,7 @@ int32_t zfmdtwk(fmtctx* ctx) {
   // Flooring, not truncation: the second before day 0 falls on day -1.
   double day_number = __builtin_floor(seconds / SECONDS_PER_DAY);
   ctx->value = &day_number;
-  const int32_t status = zfmwkdx(ctx);
+  const int32_t status = weekday::lay_out_swapped(ctx);
   ctx->value = caller_value;
   return status;
 }

@@ -18,26 +18,26 @@ bool weekday::swap_day_and_month(char* region, int32_t length, int32_t min_year_
   // not a blank, so the scan stops at it at the latest.
   int32_t lead = 0;
   while (region[lead] == ' ') ++lead;
-  const int32_t k = comma - lead;
-  if (k < 2) return false;
+  const int32_t justified_comma = comma - lead;
+  if (justified_comma < 2) return false;
 
   // One day character when the byte two before the comma is a blank.
-  const int32_t d = region[comma - 2] == ' ' ? 1 : 2;
-  const int32_t month_len = k - d;
-  const int32_t year_len = length - k - 2;
-  if (month_len > SAVE_BUFFER || year_len < min_year_part || year_len < 0) return false;
+  const int32_t day_length = region[comma - 2] == ' ' ? 1 : 2;
+  const int32_t month_length = justified_comma - day_length;
+  const int32_t year_length = length - justified_comma - 2;
+  if (month_length > SAVE_BUFFER || year_length < min_year_part || year_length < 0) return false;
 
   wzstjls(region, length, 'l', nullptr, nullptr);
 
-  const char day_chars[2] = {region[k - d], region[k - 1]};
+  const char day_chars[2] = {region[justified_comma - day_length], region[justified_comma - 1]};
   char save[SAVE_BUFFER];
-  __builtin_memcpy(save, region, static_cast<unsigned>(month_len));
-  vzmp(day_chars, d, region, d + 1);                                    // day, blank
-  __builtin_memcpy(region + d + 1, save, static_cast<unsigned>(month_len));  // ends on the comma
+  __builtin_memcpy(save, region, static_cast<unsigned>(month_length));
+  vzmp(day_chars, day_length, region, day_length + 1);  // day, blank
+  __builtin_memcpy(region + day_length + 1, save, static_cast<unsigned>(month_length));  // ends on the comma
   // The year part moves one place left over the comma's blank, carried
   // through at most 10 bytes; blanks follow it to the region's end.
-  const int32_t carried = year_len < YEAR_PART_CARRIED ? year_len : YEAR_PART_CARRIED;
-  vzmp(region + k + 2, carried, region + k + 1, length - k - 1);
+  const int32_t carried = year_length < YEAR_PART_CARRIED ? year_length : YEAR_PART_CARRIED;
+  vzmp(region + justified_comma + 2, carried, region + justified_comma + 1, length - justified_comma - 1);
 
   wzstjls(region, length, 'r', nullptr, nullptr);
   return true;

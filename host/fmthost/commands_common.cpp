@@ -45,14 +45,11 @@ int open_format(const command_line& cl, const std::string& format_name, module_s
   if (format) return kExitOk;
 
   if (set.modules.empty()) {
-    std::string message = "no modules found in " + joined(module_directories(), ":");
-    for (const std::string& skipped : set.skipped) message += "\n  skipped " + skipped;
-    report(message + "\n  (name modules with --module FILE or KELV_MODULE_PATH=DIR:DIR)");
+    report("no modules found in " + joined(module_directories(), ":") +
+           "\n  (name modules with --module MODULE or KELV_MODULE_PATH=DIR:DIR)");
     return kExitUsage;
   }
-  std::string message = "unknown format " + quoted(format_name) + "; known formats: " + joined(set.format_names(), ", ");
-  for (const std::string& skipped : set.skipped) message += "\n  skipped " + skipped;
-  report(message);
+  report("unknown format " + quoted(format_name) + "; known formats: " + joined(set.format_names(), ", "));
   return kExitUsage;
 }
 

@@ -128,7 +128,9 @@ int run_format(const command_line& cl) {
     report(std::string("cannot write the output: ") + std::strerror(errno));
     return kExitFailed;
   }
-  return stream.failed() ? kExitFailed : kExitOk;
+  // A module of the search path that did not load was reported: the
+  // values were still done, with the modules that did.
+  return stream.failed() || !set.skipped.empty() ? kExitFailed : kExitOk;
 }
 
 }  // namespace fmthost

@@ -131,19 +131,19 @@ int run_info(const command_line& cl) {
   if (cl.arguments.size() != 1) return report("info needs one MODULE (try: fmthost info --help)"), kExitUsage;
   const std::string path = resolve_module_argument(cl.arguments[0]);
 
-  const host::elf_read_result elf = host::read_elf_file(path);
-  if (!elf.image) return report(path + " is not a module: " + elf.error), kExitUsage;
-  if (!elf.image->is_shared_object() || !elf.image->is_x86_64()) {
-    return report(path + " is not a module: not an x86-64 shared object"), kExitUsage;
-  }
+  // One read of the file: what is shown is what is loaded.
+  const host::module_file_result file = host::open_module_file(path);
+  if (!file.file) return report(file.error), kExitUsage;
   module_set set;
-  std::string error;
-  if (!load_modules({path}, set, error)) return report(error), kExitUsage;
+  host::load_result loaded = host::load_module(*file.file, set.host);
+  if (!loaded.module) return report(loaded.error), kExitUsage;
+  set.modules.push_back(std::move(loaded.module));
   const host::loaded_module& module = *set.modules.front();
-  const std::optional<module_view> view = module_view::of(module, *elf.image);
+  const host::elf_image& elf = file.file->elf();
+  const std::optional<module_view> view = module_view::of(module, elf);
   if (!view) return report(path + ": cannot find where the module was loaded"), kExitUsage;
 
-  show_elf(path, *elf.image);
+  show_elf(path, elf);
   show_image(*view, *module.image());
   show_descriptor(*view, *module.descriptor());
   show_formats(*view, module);

@@ -27,9 +27,14 @@ constexpr char kToolHelp[] =
     "                                       loads it and runs its code unless --no-load\n"
     "\n"
     "Options:\n"
-    "  --module FILE   load this module (repeatable); else every *.so in the\n"
+    "  --module MODULE load this module (repeatable): a name such as kelvanor, or\n"
+    "                  a file (a name without a slash is a file of the current\n"
+    "                  directory when there is one); else every *.so in the\n"
     "                  KELV_MODULE_PATH directories (colon-separated); else the\n"
-    "                  installed or the build's modules directory\n"
+    "                  modules beside fmthost: ../lib/kelv from its directory when\n"
+    "                  installed, the build's modules in a build tree. A *.so of\n"
+    "                  those directories that does not load is reported and\n"
+    "                  skipped, and the exit status is 1\n"
     "  --names ID      the host's name set: en (default) or nl\n"
     "  -h, --help      this help, or a command's help: fmthost COMMAND --help\n"
     "  --version       the version of fmthost\n"
@@ -42,7 +47,7 @@ constexpr char kToolHelp[] =
     "were still done); 2 the command could not run.\n";
 
 constexpr char kFormatHelp[] =
-    "Usage: fmthost format [-w WIDTH] [--names ID] [--module FILE]... FORMAT [VALUE...]\n"
+    "Usage: fmthost format [-w WIDTH] [--names ID] [--module MODULE]... FORMAT [VALUE...]\n"
     "\n"
     "Writes each VALUE's field in FORMAT, exactly WIDTH characters, one a line.\n"
     "WIDTH defaults to the format's default width. Without VALUEs, reads one\n"
@@ -58,7 +63,7 @@ constexpr char kFormatHelp[] =
     "Example: fmthost format DTWKDATX 2026-03-09\n";
 
 constexpr char kWidthsHelp[] =
-    "Usage: fmthost widths [-b] [--names ID] [--module FILE]... FORMAT VALUE\n"
+    "Usage: fmthost widths [-b] [--names ID] [--module MODULE]... FORMAT VALUE\n"
     "\n"
     "Writes VALUE's field in FORMAT at every width from the format's minimum to\n"
     "its maximum, one row each: the width, two blanks, the field.\n"

@@ -1,6 +1,6 @@
 #include "host/fmthost/module_set.h"
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -8,23 +8,40 @@
 #include <filesystem>
 #include <system_error>
 
+#include "host/fmthost/commands.h"
+
+#ifndef FMTHOST_BUILD_MODULES_FROM_TOOL
+#error "FMTHOST_BUILD_MODULES_FROM_TOOL is set by the build"
+#endif
+
 namespace fmthost {
 namespace {
 
 namespace fs = std::filesystem;
+
+// <prefix>/lib/kelv beside an installed <prefix>/bin/fmthost.
+constexpr char kInstalledModulesFromTool[] = "../lib/kelv";
+// The file that marks a build tree's top directory.
+constexpr char kBuildTreeMark[] = "CMakeCache.txt";
 
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
 }
 
-// <prefix>/lib/kelv next to an installed <prefix>/bin/fmthost.
-std::string installed_module_dir() {
+// The modules directory beside this executable: the installed layout
+// first, else the build tree's (recognised by its top directory's mark).
+// Empty when the tool's own location cannot be read.
+fs::path own_module_dir() {
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return "";
-  const fs::path dir = exe.parent_path().parent_path() / "lib" / "kelv";
-  return fs::is_directory(dir, ec) ? dir.string() : "";
+  if (ec) return {};
+  const fs::path tool_dir = exe.parent_path();
+  const fs::path installed = (tool_dir / kInstalledModulesFromTool).lexically_normal();
+  if (fs::is_directory(installed, ec)) return installed;
+  const fs::path build = (tool_dir / FMTHOST_BUILD_MODULES_FROM_TOOL).lexically_normal();
+  if (fs::is_directory(build, ec) && fs::exists(build.parent_path() / kBuildTreeMark, ec)) return build;
+  return installed;  // named in the message when no module is found
 }
 
 std::vector<std::string> split_path(const std::string& list) {
@@ -38,14 +55,21 @@ std::vector<std::string> split_path(const std::string& list) {
   return parts;
 }
 
+// Every entry of dir named like a module, whatever it is: one that is no
+// module is reported when it fails to load.
 std::vector<std::string> modules_in(const std::string& dir) {
   std::vector<std::string> files;
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->path().extension() == ".so" && it->is_regular_file(ec)) files.push_back(it->path().string());
+    if (it->path().extension() == ".so") files.push_back(it->path().string());
   }
   std::sort(files.begin(), files.end());
   return files;
+}
+
+bool exists_here(const std::string& name) {
+  struct stat st;
+  return ::lstat(name.c_str(), &st) == 0;
 }
 
 }  // namespace
@@ -70,16 +94,17 @@ std::vector<std::string> module_set::format_names() const {
 
 std::vector<std::string> module_directories() {
   if (const char* path = std::getenv("KELV_MODULE_PATH"); path && *path) return split_path(path);
-  const std::string installed = installed_module_dir();
-  return {installed.empty() ? host::build_module_dir() : installed};
+  const fs::path own = own_module_dir();
+  if (own.empty()) return {};
+  return {own.string()};
 }
 
-bool load_modules(const std::vector<std::string>& files, module_set& set, std::string& error) {
-  if (!files.empty()) {
-    for (const std::string& file : files) {
-      host::load_result r = host::load_module(file, set.host);
+bool load_modules(const std::vector<std::string>& modules, module_set& set, std::string& error) {
+  if (!modules.empty()) {
+    for (const std::string& module : modules) {
+      host::load_result r = host::load_module(resolve_module_argument(module), set.host);
       if (!r.module) {
-        error = file + " is not a module: " + r.error;
+        error = r.error;
         return false;
       }
       set.modules.push_back(std::move(r.module));
@@ -92,7 +117,8 @@ bool load_modules(const std::vector<std::string>& files, module_set& set, std::s
       if (r.module) {
         set.modules.push_back(std::move(r.module));
       } else {
-        set.skipped.push_back(file + ": " + r.error);
+        report(r.error + " (skipped)");
+        set.skipped.push_back(file);
       }
     }
   }
@@ -100,8 +126,8 @@ bool load_modules(const std::vector<std::string>& files, module_set& set, std::s
 }
 
 std::string resolve_module_argument(const std::string& argument) {
+  if (argument.find('/') != std::string::npos || argument.empty() || exists_here(argument)) return argument;
   std::error_code ec;
-  if (argument.find('/') != std::string::npos || fs::exists(argument, ec)) return argument;
   for (const std::string& dir : module_directories()) {
     const fs::path candidate = fs::path(dir) / (argument + ".so");
     if (fs::exists(candidate, ec)) return candidate.string();

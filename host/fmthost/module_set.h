@@ -1,6 +1,9 @@
 // The modules a command works with, loaded into one reference host: those
 // named by --module, else every *.so in the KELV_MODULE_PATH directories,
-// else the installed or the build's own modules directory.
+// else the modules beside the tool: <prefix>/lib/kelv for the installed
+// <prefix>/bin/fmthost, or the build's modules directory for the tool in
+// its build tree. Both are found from the tool's own location, so a moved
+// installation finds its own modules and never a build's.
 #pragma once
 
 #include <memory>
@@ -16,7 +19,8 @@ struct module_set {
   // The host outlives the modules: members are destroyed in reverse order.
   host::reference_host host;
   std::vector<std::unique_ptr<host::loaded_module>> modules;
-  // Files of a searched directory that did not load, with the reason.
+  // Files of a searched directory that did not load, each already
+  // reported on standard error with the reason; the others are used.
   std::vector<std::string> skipped;
 
   // The format registered under name, matched without regard to case;
@@ -28,13 +32,18 @@ struct module_set {
 // Directories searched when no --module is given.
 std::vector<std::string> module_directories();
 
-// Loads the given files, or the files of module_directories() when there
-// are none. A named file that does not load is an error (false, error set);
-// a file of a searched directory is only skipped.
-bool load_modules(const std::vector<std::string>& files, module_set& set, std::string& error);
+// Loads the given modules (each a name or a path, see
+// resolve_module_argument), or the *.so files of module_directories() when
+// there are none. A named module that does not load is an error (false,
+// error set to one line naming the file and the reason). A file of a
+// searched directory that does not load is reported on standard error,
+// added to skipped, and the rest are still loaded.
+bool load_modules(const std::vector<std::string>& modules, module_set& set, std::string& error);
 
-// A module argument of info or check: a path as given, or, for a bare name
-// such as "kelvanor" that is no file, NAME.so in the searched directories.
+// A module argument of --module, info or check. With a slash it is a path.
+// Without one it is a file of the current directory when that exists, else
+// a module name such as "kelvanor": NAME.so in the searched directories.
+// Neither the library search path nor LD_LIBRARY_PATH is ever consulted.
 std::string resolve_module_argument(const std::string& argument);
 
 }  // namespace fmthost

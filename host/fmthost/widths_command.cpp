@@ -51,7 +51,7 @@ int run_widths(const command_line& cl) {
     std::fwrite(shown.data(), 1, shown.size(), stdout);
     std::fputc('\n', stdout);
   }
-  return failed ? kExitFailed : kExitOk;
+  return failed || !set.skipped.empty() ? kExitFailed : kExitOk;
 }
 
 }  // namespace fmthost

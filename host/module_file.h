@@ -1,0 +1,82 @@
+// A module file opened once and checked before anything runs it.
+//
+// open_module_file(path) opens the file a single time, reads its bytes into
+// a sealed memory file (no later write, shrink or grow is possible) and
+// checks those bytes with the ELF reader: an ELF64 x86-64 shared object
+// whose loadable segments all lie inside the file. load_module(file, ...)
+// (host/module_loader.h) then loads that sealed copy and nothing else, so a
+// file that is changed, truncated or replaced after the check can neither
+// slip through nor fault the loader.
+//
+// A caller that examines a module and then runs it (fmthost check) opens it
+// once with open_module_file, examines file.elf() or file.bytes(), and hands
+// the same module_file to load_module, also in a child process after fork:
+// the child inherits the sealed descriptor and loads the very same bytes.
+//
+// A path without a slash names a file of the current directory; the library
+// search path (LD_LIBRARY_PATH and the like) is never consulted.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/elf_image.h"
+
+namespace host {
+
+class module_file {
+ public:
+  ~module_file();  // closes the sealed copy
+  module_file(const module_file&) = delete;
+  module_file& operator=(const module_file&) = delete;
+
+  // The file as the caller named it; every message names this.
+  const std::string& path() const { return path_; }
+  // The sealed memory file holding bytes(): read-only, its size fixed.
+  int fd() const { return fd_; }
+  const std::vector<uint8_t>& bytes() const { return elf_->bytes(); }
+  // The checked ELF image of bytes().
+  const elf_image& elf() const { return *elf_; }
+
+ private:
+  friend struct module_file_result open_module_file(const std::string& path);
+  module_file() = default;
+  std::string path_;
+  int fd_ = -1;
+  std::unique_ptr<elf_image> elf_;
+};
+
+struct module_file_result {
+  std::unique_ptr<module_file> file;  // null on failure
+  std::string error;                  // one line naming the file and the reason
+};
+
+// Opens, reads, seals and checks path. Errors: "cannot open PATH: REASON"
+// when it cannot be read (missing, no permission), else "PATH is not a
+// module: REASON" (a directory, a FIFO, a device, empty, not ELF, cut
+// short, not x86-64, not a shared object, ...).
+module_file_result open_module_file(const std::string& path);
+
+// The bytes of a regular file, read through one descriptor opened without
+// blocking; anything but a regular file (a directory, a FIFO, a device, a
+// socket) is refused before it is read. error is empty on success and
+// otherwise a reason that does not repeat the path; cannot_open tells a
+// file that could not be opened at all.
+struct file_read_result {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  bool cannot_open = false;
+};
+file_read_result read_regular_file(const std::string& path);
+
+// A new sealed memory file (named after path's last part) holding bytes:
+// no write, shrink, grow or further seal is possible. -1, errno set, when
+// it cannot be made.
+int make_sealed_copy(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// The largest module file read, far above any real module.
+inline constexpr uint64_t kMaxModuleFileBytes = uint64_t{64} << 20;
+
+}  // namespace host
