@@ -5,6 +5,10 @@
 //   kelv_bench [--values=N] [benchmark flags]   time every variant
 //   kelv_bench --instructions=LABEL [--values=N]  one variant, for callgrind
 //   kelv_bench --list                           the variant labels
+//
+// The modules are the build's own, loaded from their files in place (not
+// from sealed copies, as fmthost loads them), so that callgrind_annotate
+// and gdb name their functions.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -57,9 +61,9 @@ module_world& world() {
 
 std::unique_ptr<host::loaded_module> load(const char* file) {
   const std::string path = host::build_module_dir() + "/" + file;
-  host::load_result result = host::load_module(path, world().host);
+  host::load_result result = host::load_module_in_place(path, world().host);
   if (!result.module) {
-    std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), result.error.c_str());
+    std::fprintf(stderr, "kelv_bench: %s\n", result.error.c_str());
     std::exit(2);
   }
   return std::move(result.module);

@@ -46,21 +46,23 @@ file_read_result read_regular_file(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
     r.error = std::strerror(errno);
-    r.cannot_open = true;
+    r.problem = file_problem::cannot_open;
     return r;
   }
   if (!S_ISREG(st.st_mode)) {
     r.error = kind_of(st.st_mode);
+    r.problem = file_problem::not_a_file;
     return r;
   }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     r.error = std::strerror(errno);
-    r.cannot_open = true;
+    r.problem = file_problem::cannot_open;
     return r;
   }
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     r.error = kind_of(st.st_mode);
+    r.problem = file_problem::not_a_file;
     ::close(fd);
     return r;
   }
@@ -80,6 +82,7 @@ file_read_result read_regular_file(const std::string& path) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       r.error = std::string("cannot read it: ") + std::strerror(errno);
+      r.problem = file_problem::not_a_file;
       break;
     }
     if (n == 0) break;
@@ -90,24 +93,35 @@ file_read_result read_regular_file(const std::string& path) {
   if (!r.error.empty()) return r;
   if (have > kMaxModuleFileBytes) {
     r.error = "it is larger than " + std::to_string(kMaxModuleFileBytes >> 20) + " MiB";
+    r.problem = file_problem::too_large;
   } else if (have == 0) {
     r.error = "the file is empty";
+    r.problem = file_problem::empty;
   }
   return r;
+}
+
+std::string read_failure_line(const std::string& path, const file_read_result& read) {
+  if (read.problem == file_problem::cannot_open) return "cannot open " + path + ": " + read.error;
+  return path + " is not a module: " + read.error;
 }
 
 int make_sealed_copy(const std::string& name, const std::vector<uint8_t>& bytes) {
   const int fd = ::memfd_create(copy_name(name).c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return -1;
   size_t done = 0;
+  int write_error = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) {
+      write_error = n < 0 ? errno : EIO;
+      break;
+    }
     done += static_cast<size_t>(n);
   }
-  if (done != bytes.size() || ::fcntl(fd, F_ADD_SEALS, kModuleSeals) != 0) {
-    const int saved = done != bytes.size() ? EIO : errno;
+  if (write_error != 0 || ::fcntl(fd, F_ADD_SEALS, kModuleSeals) != 0) {
+    const int saved = write_error != 0 ? write_error : errno;
     ::close(fd);
     errno = saved;
     return -1;
@@ -119,32 +133,33 @@ module_file::~module_file() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-module_file_result open_module_file(const std::string& path) {
-  auto not_a_module = [&](const std::string& why) {
-    return module_file_result{nullptr, path + " is not a module: " + why};
-  };
-  file_read_result read = read_regular_file(path);
-  if (read.cannot_open) return {nullptr, "cannot open " + path + ": " + read.error};
-  if (!read.error.empty()) return not_a_module(read.error);
+std::string module_image_problem(const elf_image& image) {
+  if (!image.is_x86_64()) return "not for x86-64 (ELF machine " + std::to_string(image.machine()) + ")";
+  if (!image.is_shared_object()) return "not a shared object (ELF type " + std::to_string(image.file_type()) + ")";
+  return {};
+}
 
+module_file_result seal_module_file(const std::string& path, std::unique_ptr<elf_image> image) {
+  if (const std::string problem = module_image_problem(*image); !problem.empty()) {
+    return {nullptr, path + " is not a module: " + problem};
+  }
   std::unique_ptr<module_file> file(new module_file());
   file->path_ = path;
-  file->fd_ = make_sealed_copy(path, read.bytes);
+  file->fd_ = make_sealed_copy(path, image->bytes());
   if (file->fd_ < 0) {
     return {nullptr, "cannot load module " + path + ": cannot make a sealed copy: " + std::strerror(errno)};
   }
-
   // The bytes now sealed are the bytes checked.
-  elf_read_result elf = read_elf_image(std::move(read.bytes));
-  if (!elf.image) return not_a_module(elf.error);
-  if (!elf.image->is_x86_64()) {
-    return not_a_module("not for x86-64 (ELF machine " + std::to_string(elf.image->machine()) + ")");
-  }
-  if (!elf.image->is_shared_object()) {
-    return not_a_module("not a shared object (ELF type " + std::to_string(elf.image->file_type()) + ")");
-  }
-  file->elf_ = std::move(elf.image);
+  file->elf_ = std::move(image);
   return {std::move(file), {}};
+}
+
+module_file_result open_module_file(const std::string& path) {
+  file_read_result read = read_regular_file(path);
+  if (read.problem != file_problem::none) return {nullptr, read_failure_line(path, read)};
+  elf_read_result elf = read_elf_image(std::move(read.bytes));
+  if (!elf.image) return {nullptr, path + " is not a module: " + elf.error};
+  return seal_module_file(path, std::move(elf.image));
 }
 
 }  // namespace host

@@ -12,38 +12,37 @@
 namespace host {
 
 struct loaded_module::state {
-  void* handle = nullptr;
-  const link_map* map = nullptr;
-  std::string path;
+  std::unique_ptr<loaded_library> library;
   const image_info* image = nullptr;
   const pcn_desc* descriptor = nullptr;
   registration_entry entry = nullptr;
   std::vector<format_entry> formats;
-  // The descriptor the library was opened through: held until it is
-  // closed, so that no other file takes its /proc/self/fd name meanwhile.
-  int fd = -1;
-
-  ~state() {
-    if (handle != nullptr) dlclose(handle);
-    if (fd >= 0) ::close(fd);
-  }
 };
 
-loaded_module::~loaded_module() = default;
+loaded_library::~loaded_library() {
+  if (handle_ != nullptr) dlclose(handle_);
+  if (fd_ >= 0) ::close(fd_);
+}
 
-const std::string& loaded_module::path() const { return state_->path; }
+const std::string& loaded_library::path() const { return path_; }
+const link_map& loaded_library::map() const { return *map_; }
 
-void* loaded_module::symbol(const char* name) const {
+void* loaded_library::symbol(const char* name) const {
   dlerror();
-  void* address = dlsym(state_->handle, name);
+  void* address = dlsym(handle_, name);
   if (address == nullptr) return nullptr;
   // dlsym also searches the libraries the module depends on; keep only
   // what the module itself defines.
   Dl_info info;
   void* extra = nullptr;
-  if (dladdr1(address, &info, &extra, RTLD_DL_LINKMAP) == 0 || extra != state_->map) return nullptr;
+  if (dladdr1(address, &info, &extra, RTLD_DL_LINKMAP) == 0 || extra != map_) return nullptr;
   return address;
 }
+
+loaded_module::~loaded_module() = default;
+
+const std::string& loaded_module::path() const { return state_->library->path(); }
+void* loaded_module::symbol(const char* name) const { return state_->library->symbol(name); }
 
 const image_info* loaded_module::image() const { return state_->image; }
 const pcn_desc* loaded_module::descriptor() const { return state_->descriptor; }
@@ -111,6 +110,38 @@ std::string loader_reason(const char* why, const std::string& fd_name, const std
 
 }  // namespace
 
+// The library dlopen makes of load_name (which holds fd, or is the file
+// itself when fd is -1), its messages naming path.
+library_result open_library(const std::string& path, const std::string& load_name, int fd) {
+  std::unique_ptr<loaded_library> library(new loaded_library());
+  library->path_ = path;
+  library->fd_ = fd;
+  dlerror();
+  library->handle_ = dlopen(load_name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library->handle_ == nullptr) {
+    return {nullptr, "not a loadable shared library (" + loader_reason(dlerror(), load_name, path) + ")"};
+  }
+  link_map* map = nullptr;
+  if (dlinfo(library->handle_, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) {
+    return {nullptr, "the dynamic loader gives no link map"};
+  }
+  library->map_ = map;
+  return {std::move(library), {}};
+}
+
+library_result load_library(const module_file& file) {
+  const int fd = fresh_descriptor(file);
+  if (fd < 0) return {nullptr, std::string("no descriptor for its sealed copy: ") + std::strerror(errno)};
+  return open_library(file.path(), fd_path(fd), fd);
+}
+
+library_result load_library_in_place(const std::string& path) {
+  // A name without a slash would be looked up on the library search path.
+  return open_library(path, path.find('/') == std::string::npos ? "./" + path : path, -1);
+}
+
+load_result bring_up(library_result library, reference_host& host, void* pidb);
+
 load_result load_module(const std::string& path, reference_host& host, void* pidb) {
   module_file_result opened = open_module_file(path);
   if (!opened.file) return {nullptr, opened.error};
@@ -118,25 +149,24 @@ load_result load_module(const std::string& path, reference_host& host, void* pid
 }
 
 load_result load_module(const module_file& file, reference_host& host, void* pidb) {
-  const std::string& path = file.path();
+  library_result library = load_library(file);
+  if (!library.library) return failure(file.path(), library.error);
+  return bring_up(std::move(library), host, pidb);
+}
+
+load_result load_module_in_place(const std::string& path, reference_host& host, void* pidb) {
+  library_result library = load_library_in_place(path);
+  if (!library.library) return failure(path, library.error);
+  return bring_up(std::move(library), host, pidb);
+}
+
+// mcn_main, the walk to the registration entry and requests 1 and 2.
+load_result bring_up(library_result library, reference_host& host, void* pidb) {
+  const std::string path = library.library->path();
   std::unique_ptr<loaded_module> module(new loaded_module());
   module->state_ = std::make_unique<loaded_module::state>();
   loaded_module::state& s = *module->state_;
-  s.path = path;
-
-  s.fd = fresh_descriptor(file);
-  if (s.fd < 0) return failure(path, std::string("no descriptor for its sealed copy: ") + std::strerror(errno));
-  const std::string fd_name = fd_path(s.fd);
-  dlerror();
-  s.handle = dlopen(fd_name.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (s.handle == nullptr) {
-    return failure(path, "not a loadable shared library (" + loader_reason(dlerror(), fd_name, path) + ")");
-  }
-  link_map* map = nullptr;
-  if (dlinfo(s.handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) {
-    return failure(path, "the dynamic loader gives no link map");
-  }
-  s.map = map;
+  s.library = std::move(library.library);
 
   auto mcn_main = module->function<module_control_entry>("mcn_main");
   if (mcn_main == nullptr) return failure(path, "no module control entry mcn_main");

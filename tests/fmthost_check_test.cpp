@@ -2,9 +2,9 @@
 // kills: each such check fails with what happened and the others go on;
 // the lines come as the results do; no child outlives the tool; and the
 // bytes that are examined are the bytes that run.
+#include <elf.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,107 +20,34 @@
 #include <vector>
 
 #include "host/module_loader.h"
-
-extern char** environ;
+#include "tests/run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kelv_test::program_run;
 
-// A short limit, so that the checks of modules that never return end soon.
-constexpr const char* kTimeout = "1";
+// A short limit, so that the checks of modules that never return end soon;
+// under a sanitizer, whose run-time takes a while to start every child,
+// one that a check that does return never meets.
+#ifdef KELV_SANITIZED
+#define CHECK_SECONDS "5"
+#else
+#define CHECK_SECONDS "1"
+#endif
+constexpr const char* kTimeout = CHECK_SECONDS;
+constexpr const char* kNotWithinTimeout = " did not return within " CHECK_SECONDS " s\n";
 
-struct running {
-  pid_t pid;
-  int out;  // the tool's standard output
-  int err;  // its standard error
-};
-
-// Starts fmthost with args in directory cwd (this one when empty), with
-// this process's environment plus extra ("NAME=value").
-running start(const std::vector<std::string>& args, const fs::path& cwd = {},
-              const std::vector<std::string>& extra = {}) {
-  int out[2], err[2];
-  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) std::abort();
-  std::vector<std::string> env_texts;
-  for (char** e = environ; *e; ++e) {
-    const std::string text = *e;
-    bool replaced = false;
-    for (const std::string& x : extra) replaced |= text.rfind(x.substr(0, x.find('=') + 1), 0) == 0;
-    if (!replaced && text.rfind("KELV_MODULE_PATH=", 0) != 0) env_texts.push_back(text);
-  }
-  env_texts.insert(env_texts.end(), extra.begin(), extra.end());
-  std::vector<std::string> argv_texts = {FMTHOST_PATH};
-  argv_texts.insert(argv_texts.end(), args.begin(), args.end());
-  std::vector<char*> argv, envp;
-  for (std::string& a : argv_texts) argv.push_back(a.data());
-  for (std::string& e : env_texts) envp.push_back(e.data());
-  argv.push_back(nullptr);
-  envp.push_back(nullptr);
-
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null_fd = open("/dev/null", O_RDONLY);
-    if ((!cwd.empty() && chdir(cwd.c_str()) != 0) || dup2(null_fd, 0) < 0 || dup2(out[1], 1) < 0 ||
-        dup2(err[1], 2) < 0) {
-      _exit(127);
-    }
-    execve(FMTHOST_PATH, argv.data(), envp.data());
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  return {pid, out[0], err[0]};
+// Starts fmthost with args, without KELV_MODULE_PATH.
+kelv_test::running_program start(const std::vector<std::string>& args, kelv_test::run_options options = {}) {
+  options.env.emplace("KELV_MODULE_PATH", std::nullopt);
+  std::vector<std::string> argv = {FMTHOST_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return kelv_test::start_program(argv, options);
 }
 
-// Reads from fd until text holds `until` or the pipe ends; false then.
-bool read_until(int fd, std::string& text, const std::string& until) {
-  char block[4096];
-  while (text.find(until) == std::string::npos) {
-    const ssize_t n = read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.append(block, static_cast<size_t>(n));
-  }
-  return true;
-}
-
-struct run_result {
-  int status;  // exit status, or 128 + signal
-  std::string out;
-  std::string err;
-};
-
-int wait_status(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-run_result run(const std::vector<std::string>& args, const fs::path& cwd = {},
-               const std::vector<std::string>& extra = {}) {
-  const running r = start(args, cwd, extra);
-  run_result result{0, "", ""};
-  pollfd fds[2] = {{r.out, POLLIN, 0}, {r.err, POLLIN, 0}};
-  std::string* texts[2] = {&result.out, &result.err};
-  for (int open_pipes = 2; open_pipes > 0;) {
-    if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-      char block[4096];
-      const ssize_t n = read(fds[i].fd, block, sizeof block);
-      if (n > 0) {
-        texts[i]->append(block, static_cast<size_t>(n));
-      } else {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_pipes;
-      }
-    }
-  }
-  result.status = wait_status(r.pid);
-  return result;
+program_run run(const std::vector<std::string>& args, kelv_test::run_options options = {}) {
+  return kelv_test::finish_program(start(args, std::move(options)));
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -196,7 +123,7 @@ const std::string kSkipAfterMain =
 
 TEST_P(Runaway, FailsItsCheckAndTheOthersGoOn) {
   const runaway_case& c = GetParam();
-  const run_result r = run({"check", "--timeout", kTimeout, c.file});
+  const program_run r = run({"check", "--timeout", kTimeout, c.file});
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_TRUE(contains(r.out, c.failed) || contains(r.out, c.failed_otherwise)) << r.out;
   EXPECT_TRUE(contains(r.out, c.skipped)) << r.out;
@@ -209,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, Runaway,
     ::testing::Values(
         runaway_case{"MainLoops", UNBOUNDED_MAIN_LOOPS_PATH,
-                     "FAIL  mcn_main answers vi_mcn: mcn_main did not return within 1 s\n", kSkipAfterMain},
+                     std::string("FAIL  mcn_main answers vi_mcn: mcn_main") + kNotWithinTimeout, kSkipAfterMain},
         runaway_case{"MainAllocates", UNBOUNDED_MAIN_ALLOCATES_PATH,
                      "FAIL  mcn_main answers vi_mcn: mcn_main ran out of its 256 MiB\n", kSkipAfterMain},
         runaway_case{"MainWritesAHugeFile", UNBOUNDED_MAIN_WRITES_PATH,
@@ -219,10 +146,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "FAIL  mcn_main answers vi_mcn: mcn_main was killed by signal 9 (Killed)\n", kSkipAfterMain},
         runaway_case{"MainTraps", TRAPPING_MODULE_PATH, kTrapped, kSkipAfterMain, kTrappedOrCaught},
         runaway_case{"EntryLoops", UNBOUNDED_ENTRY_LOOPS_PATH,
-                     "FAIL  registration request 1 (format list): registration request 1 did not return within 1 s\n"
-                     "skip  registration request 2 (format functions): not run: needs \"registration request 1 "
-                     "(format list)\", which failed\n"
-                     "FAIL  other requests answer null: registration requests 0, 3 and -1 did not return within 1 s\n",
+                     std::string("FAIL  registration request 1 (format list): registration request 1") +
+                         kNotWithinTimeout +
+                         "skip  registration request 2 (format functions): not run: needs \"registration request 1 "
+                         "(format list)\", which failed\n"
+                         "FAIL  other requests answer null: registration requests 0, 3 and -1" +
+                         kNotWithinTimeout,
                      "skip  the formats' width limits and fields: not run: needs \"registration request 2 (format "
                      "functions)\", which failed\n"}),
     [](const auto& test) { return std::string(test.param.label); });
@@ -230,8 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CheckBounds, LeavesNoProcessOfAModuleBehind) {
   ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   // mcn_main starts a process that loops, then loops itself.
-  const run_result r = run({"check", "--timeout", kTimeout, UNBOUNDED_MAIN_FORKS_PATH});
-  EXPECT_TRUE(contains(r.out, "FAIL  mcn_main answers vi_mcn: mcn_main did not return within 1 s\n")) << r.out;
+  const program_run r = run({"check", "--timeout", kTimeout, UNBOUNDED_MAIN_FORKS_PATH});
+  EXPECT_TRUE(contains(r.out, std::string("FAIL  mcn_main answers vi_mcn: mcn_main") + kNotWithinTimeout)) << r.out;
   EXPECT_TRUE(no_descendant_left());
 }
 
@@ -239,15 +168,15 @@ TEST(CheckBounds, WritesEachLineAsItsResultIsKnown) {
   ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   // A limit that the test never waits for: the lines before the hanging
   // check must come while it hangs.
-  const running r = start({"check", "--timeout", "600", UNBOUNDED_MAIN_LOOPS_PATH});
+  const kelv_test::running_program r = start({"check", "--timeout", "600", UNBOUNDED_MAIN_LOOPS_PATH});
   std::string out;
-  EXPECT_TRUE(read_until(r.out, out, "pass  loads in the reference host\n")) << out;
+  EXPECT_TRUE(kelv_test::read_until(r.out, out, "pass  loads in the reference host\n")) << out;
   EXPECT_EQ(out.rfind("pass  ELF64 x86-64 shared object\n", 0), 0u) << "the file checks come first\n" << out;
   EXPECT_FALSE(contains(out, "mcn_main answers")) << out;
   EXPECT_EQ(waitpid(r.pid, nullptr, WNOHANG), 0) << "still in mcn_main";
   // However the tool ends, its child ends with it.
   kill(r.pid, SIGKILL);
-  EXPECT_EQ(wait_status(r.pid), 128 + SIGKILL);
+  EXPECT_EQ(kelv_test::wait_status(r.pid), 128 + SIGKILL);
   close(r.out);
   close(r.err);
   EXPECT_TRUE(no_descendant_left());
@@ -256,12 +185,12 @@ TEST(CheckBounds, WritesEachLineAsItsResultIsKnown) {
 TEST(CheckBounds, EndingTheToolEndsWhatTheModuleStarted) {
   ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   for (const int signal : {SIGTERM, SIGINT}) {
-    const running r = start({"check", "--timeout", "600", UNBOUNDED_MAIN_FORKS_PATH});
+    const kelv_test::running_program r = start({"check", "--timeout", "600", UNBOUNDED_MAIN_FORKS_PATH});
     // What the module prints goes to the tool's standard error.
     std::string err;
-    EXPECT_TRUE(read_until(r.err, err, "started a process\n")) << err;
+    EXPECT_TRUE(kelv_test::read_until(r.err, err, "started a process\n")) << err;
     kill(r.pid, signal);
-    EXPECT_EQ(wait_status(r.pid), 128 + signal);
+    EXPECT_EQ(kelv_test::wait_status(r.pid), 128 + signal);
     close(r.out);
     close(r.err);
     EXPECT_TRUE(no_descendant_left()) << strsignal(signal);
@@ -269,7 +198,7 @@ TEST(CheckBounds, EndingTheToolEndsWhatTheModuleStarted) {
 }
 
 TEST(CheckBounds, NoLoadRunsOnlyTheFileChecks) {
-  const run_result trapping = run({"check", "--no-load", TRAPPING_MODULE_PATH});
+  const program_run trapping = run({"check", "--no-load", TRAPPING_MODULE_PATH});
   EXPECT_EQ(trapping.status, 1) << "the file checks still fail";
   EXPECT_TRUE(contains(trapping.out, "FAIL  exports the frame's names and host stubs: ")) << trapping.out;
   for (const char* loaded : {"loads in the reference host", "mcn_main answers", "killed by signal", "skip  "}) {
@@ -277,7 +206,7 @@ TEST(CheckBounds, NoLoadRunsOnlyTheFileChecks) {
   }
   EXPECT_TRUE(contains(trapping.out, " checks passed (--no-load: the module's code was not run)\n")) << trapping.out;
 
-  const run_result good = run({"check", "--no-load", module_file("kelvamit.so")});
+  const program_run good = run({"check", "--no-load", module_file("kelvamit.so")});
   EXPECT_TRUE(contains(good.out, "pass  descriptor list (mcn_pcns): lists pcn_KELVAMIT\n")) << good.out;
   EXPECT_FALSE(contains(good.out, "loads in the reference host")) << good.out;
 #ifndef KELV_SANITIZED
@@ -305,13 +234,14 @@ TEST(CheckCommandLine, RefusesWhatItCannotRun) {
       {{"check", "--no-load=yes", "m.so"}, "fmthost: option --no-load takes no value (try: fmthost --help)\n"},
       {{"format", "--timeout", "1", "DTDATE", "0"}, "fmthost: format takes no --timeout\n"},
       {{"info", "--no-load", "m.so"}, "fmthost: info takes no --no-load\n"},
+      // Refused in the words of the loader's messages for the same reason.
       {{"check", "/nonexistent/missing.so"},
-       "fmthost: cannot check /nonexistent/missing.so: No such file or directory\n"},
-      {{"check", "/"}, "fmthost: cannot check /: is a directory\n"},
-      {{"check", "/dev/null"}, "fmthost: cannot check /dev/null: is a device\n"},
+       "fmthost: cannot open /nonexistent/missing.so: No such file or directory\n"},
+      {{"check", "/"}, "fmthost: / is not a module: it is a directory\n"},
+      {{"check", "/dev/null"}, "fmthost: /dev/null is not a module: it is a character device, not a regular file\n"},
   };
   for (const auto& c : cases) {
-    const run_result r = run(c.args);
+    const program_run r = run(c.args);
     EXPECT_EQ(r.status, 2) << c.message;
     EXPECT_EQ(r.err, c.message);
     EXPECT_EQ(r.out, "") << c.message;
@@ -321,13 +251,56 @@ TEST(CheckCommandLine, RefusesWhatItCannotRun) {
 TEST_F(CheckOnFiles, CheckRefusesAFifoWithoutWaitingForIt) {
   const fs::path fifo = dir_ / "module.so";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const run_result r = run({"check", fifo.string()});
+  const program_run r = run({"check", fifo.string()});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "fmthost: cannot check " + fifo.string() + ": is a FIFO\n");
+  EXPECT_EQ(r.err, "fmthost: " + fifo.string() + " is not a module: it is a FIFO, not a regular file\n");
+}
+
+// Without a sealed copy nothing is loaded, and the tool says why; here a
+// file size limit below the module's size keeps the copy from being made.
+TEST(CheckCommandLine, NoSealedCopyIsAnErrorNotAFallback) {
+  const std::string path = module_file("kelvamit.so");
+  kelv_test::run_options options;
+  options.file_bytes = 4096;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"check", path},
+                                               std::vector<std::string>{"info", path},
+                                               std::vector<std::string>{"--module", path, "format", "DTDATE", "0"}}) {
+    const program_run r = run(args, options);
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_EQ(r.err, "fmthost: cannot load module " + path + ": cannot make a sealed copy: File too large\n");
+    EXPECT_EQ(r.out, "") << args[0];
+  }
+}
+
+// Bytes that are no module are checked, not refused: the first check
+// fails in the loader's words, and nothing runs.
+TEST_F(CheckOnFiles, BytesThatAreNoModuleFailTheFirstCheck) {
+  std::ifstream in(module_file("kelvamit.so"), std::ios::binary);
+  std::string for_aarch64((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const uint16_t aarch64 = EM_AARCH64;
+  for_aarch64.replace(offsetof(Elf64_Ehdr, e_machine), sizeof aarch64, reinterpret_cast<const char*>(&aarch64),
+                      sizeof aarch64);
+  const struct {
+    const char* file;
+    std::string bytes;
+    const char* line;
+  } cases[] = {
+      {"empty.so", "", "FAIL  ELF64 x86-64 shared object: the file is empty\n"},
+      {"aarch64.so", for_aarch64, "FAIL  ELF64 x86-64 shared object: not for x86-64 (ELF machine 183)\n"},
+  };
+  for (const auto& c : cases) {
+    const fs::path path = dir_ / c.file;
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    const program_run r = run({"check", path.string()});
+    EXPECT_EQ(r.status, 1) << c.file;
+    EXPECT_EQ(r.out, c.line + path.string() +
+                         ": 0 of 1 checks passed (not an ELF shared object: nothing else was checked)\n");
+    EXPECT_EQ(r.err, "") << c.file;
+  }
 }
 
 TEST(CheckCommandLine, HelpSaysThatCheckRunsTheModulesCode) {
-  const run_result r = run({"check", "--help"});
+  const program_run r = run({"check", "--help"});
   EXPECT_EQ(r.status, 0);
   for (const char* part : {"Usage: fmthost check [--timeout SECONDS] [--no-load] MODULE\n",
                            "loads MODULE and runs its code", "--no-load"}) {
@@ -344,7 +317,10 @@ TEST_F(CheckOnFiles, ABareNameIsTheFileHereWhateverTheLibraryPath) {
   fs::create_directory(dir_ / "elsewhere");
   fs::copy_file(module_file("kelvamit.so"), dir_ / "here" / "kelvamit.so");
   fs::copy_file(TRAPPING_MODULE_PATH, dir_ / "elsewhere" / "kelvamit.so");
-  const run_result r = run({"check", "kelvamit.so"}, dir_ / "here", {"LD_LIBRARY_PATH=" + (dir_ / "elsewhere").string()});
+  kelv_test::run_options options;
+  options.cwd = dir_ / "here";
+  options.env["LD_LIBRARY_PATH"] = (dir_ / "elsewhere").string();
+  const program_run r = run({"check", "kelvamit.so"}, options);
   EXPECT_TRUE(contains(r.out, "pass  mcn_main answers vi_mcn: answer is vi_mcn\n")) << r.out;
   EXPECT_TRUE(contains(r.out, "pass  format DTDATE: width limits and field")) << r.out;
   EXPECT_FALSE(contains(r.out, "killed by signal")) << r.out;

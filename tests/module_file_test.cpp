@@ -3,6 +3,7 @@
 // check; named without a slash; found through --module, KELV_MODULE_PATH
 // or an installation that was moved. Each damaged file is made at test
 // time from the built kelvamit.so.
+#include <dlfcn.h>
 #include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -71,7 +72,7 @@ class ScratchTest : public ::testing::Test {
     options.env.emplace("KELV_MODULE_PATH", std::nullopt);
     std::vector<std::string> argv = {FMTHOST_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    return kelv_test::run_program(argv, options, dir_);
+    return kelv_test::run_program(argv, options);
   }
 
   fs::path dir_;
@@ -103,37 +104,41 @@ file_maker header_field(size_t offset, T value) {
   });
 }
 
-// The dynamic segment said to lie far past every loadable segment.
-bytes dynamic_moved_away(bytes b) {
+// The offset in b of the program header of its dynamic segment; 0 when
+// it has none.
+size_t dynamic_header_at(const bytes& b) {
   Elf64_Ehdr eh;
   std::memcpy(&eh, b.data(), sizeof eh);
   for (size_t i = 0; i < eh.e_phnum; ++i) {
     Elf64_Phdr ph;
     const size_t at = eh.e_phoff + i * sizeof ph;
     std::memcpy(&ph, b.data() + at, sizeof ph);
-    if (ph.p_type != PT_DYNAMIC) continue;
-    ph.p_vaddr = ph.p_paddr = 0x40000000;
-    std::memcpy(b.data() + at, &ph, sizeof ph);
+    if (ph.p_type == PT_DYNAMIC) return at;
   }
+  return 0;
+}
+
+// The dynamic segment said to lie far past every loadable segment.
+bytes dynamic_moved_away(bytes b) {
+  const size_t at = dynamic_header_at(b);
+  Elf64_Phdr ph;
+  std::memcpy(&ph, b.data() + at, sizeof ph);
+  ph.p_vaddr = ph.p_paddr = 0x40000000;
+  std::memcpy(b.data() + at, &ph, sizeof ph);
   return b;
 }
 
 // The file with DF_1_NODELETE added to its DT_FLAGS_1: the dynamic loader
 // then keeps the library after its last dlclose.
 bytes never_unloaded(bytes b) {
-  Elf64_Ehdr eh;
-  std::memcpy(&eh, b.data(), sizeof eh);
-  for (size_t i = 0; i < eh.e_phnum; ++i) {
-    Elf64_Phdr ph;
-    std::memcpy(&ph, b.data() + eh.e_phoff + i * sizeof ph, sizeof ph);
-    if (ph.p_type != PT_DYNAMIC) continue;
-    for (size_t at = ph.p_offset; at + sizeof(Elf64_Dyn) <= ph.p_offset + ph.p_filesz; at += sizeof(Elf64_Dyn)) {
-      Elf64_Dyn d;
-      std::memcpy(&d, b.data() + at, sizeof d);
-      if (d.d_tag != DT_FLAGS_1) continue;
-      d.d_un.d_val |= DF_1_NODELETE;
-      std::memcpy(b.data() + at, &d, sizeof d);
-    }
+  Elf64_Phdr ph;
+  std::memcpy(&ph, b.data() + dynamic_header_at(b), sizeof ph);
+  for (size_t at = ph.p_offset; at + sizeof(Elf64_Dyn) <= ph.p_offset + ph.p_filesz; at += sizeof(Elf64_Dyn)) {
+    Elf64_Dyn d;
+    std::memcpy(&d, b.data() + at, sizeof d);
+    if (d.d_tag != DT_FLAGS_1) continue;
+    d.d_un.d_val |= DF_1_NODELETE;
+    std::memcpy(b.data() + at, &d, sizeof d);
   }
   return b;
 }
@@ -350,6 +355,34 @@ TEST_F(SealedCopy, ALibraryLeftLoadedIsNotTakenForTheNextFile) {
   }
 }
 
+// The build's own outputs may be loaded from their files, for profilers
+// and debuggers: the library is the file itself, while the checked load
+// is an unnamed copy.
+TEST(InPlace, ABuildOutputLoadsAsItsOwnFile) {
+  const std::string path = built_module("kelvamit.so").string();
+  auto object_of = [](const host::loaded_module& m) {
+    Dl_info info{};
+    const host::format_entry* f = m.find_format("DTDATE");
+    return f && dladdr(reinterpret_cast<const void*>(f->function), &info) != 0 && info.dli_fname
+               ? std::string(info.dli_fname)
+               : std::string("(no object)");
+  };
+  host::reference_host h;
+  host::load_result in_place = host::load_module_in_place(path, h);
+  ASSERT_NE(in_place.module, nullptr) << in_place.error;
+  EXPECT_EQ(in_place.module->path(), path);
+  EXPECT_EQ(format_dtdate(*in_place.module), kSampleDtdate);
+  EXPECT_EQ(object_of(*in_place.module), path);
+  host::load_result sealed = host::load_module(path, h);
+  ASSERT_NE(sealed.module, nullptr) << sealed.error;
+  EXPECT_EQ(object_of(*sealed.module).rfind("/proc/self/fd/", 0), 0u) << object_of(*sealed.module);
+
+  const host::load_result missing = host::load_module_in_place("/nonexistent/kelvamit.so", h);
+  EXPECT_EQ(missing.module, nullptr);
+  EXPECT_EQ(missing.error.rfind("cannot load module /nonexistent/kelvamit.so: not a loadable shared library (", 0), 0u)
+      << missing.error;
+}
+
 // ---- which file a name means -------------------------------------------------------
 
 class ModuleNames : public ScratchTest {
@@ -437,17 +470,17 @@ TEST_F(ModuleNames, ABadModuleOfTheSearchPathIsReported) {
                                "fmthost: " + (searched / "folder.so").string() +
                                " is not a module: it is a directory (skipped)\n";
 
-  const kelv_test::program_run formatted = kelv_test::run_program({FMTHOST_PATH, "format", "DTDATE", "2026-03-09"}, options, dir_);
+  const kelv_test::program_run formatted = kelv_test::run_program({FMTHOST_PATH, "format", "DTDATE", "2026-03-09"}, options);
   EXPECT_EQ(formatted.status, 1);
   EXPECT_EQ(formatted.out, "09Mar26\n");
   EXPECT_EQ(formatted.err, reported);
 
-  const kelv_test::program_run widths = kelv_test::run_program({FMTHOST_PATH, "widths", "DTDATE", "2026-03-09"}, options, dir_);
+  const kelv_test::program_run widths = kelv_test::run_program({FMTHOST_PATH, "widths", "DTDATE", "2026-03-09"}, options);
   EXPECT_EQ(widths.status, 1);
   EXPECT_EQ(widths.out, kSampleDtdateWidths);
   EXPECT_EQ(widths.err, reported);
 
-  const kelv_test::program_run unknown = kelv_test::run_program({FMTHOST_PATH, "format", "DTWKDATX", "0"}, options, dir_);
+  const kelv_test::program_run unknown = kelv_test::run_program({FMTHOST_PATH, "format", "DTWKDATX", "0"}, options);
   EXPECT_EQ(unknown.status, 2);
   EXPECT_EQ(unknown.out, "");
   EXPECT_EQ(unknown.err, reported + "fmthost: unknown format \"DTWKDATX\"; known formats: DTDATE\n");
@@ -460,7 +493,7 @@ class Installation : public ScratchTest {};
 TEST_F(Installation, AMovedPrefixFindsItsOwnModulesAndNoOthers) {
   const fs::path first = dir_ / "first";
   const kelv_test::program_run install =
-      kelv_test::run_program({CMAKE_COMMAND, "--install", KELV_BUILD_DIR, "--prefix", first.string()}, {}, dir_);
+      kelv_test::run_program({CMAKE_COMMAND, "--install", KELV_BUILD_DIR, "--prefix", first.string()}, {});
   ASSERT_EQ(install.status, 0) << install.out << install.err;
   const fs::path moved = dir_ / "moved";
   fs::rename(first, moved);
@@ -481,7 +514,7 @@ TEST_F(Installation, AMovedPrefixFindsItsOwnModulesAndNoOthers) {
   auto run = [&](const std::vector<std::string>& args) {
     std::vector<std::string> argv = {tool};
     argv.insert(argv.end(), args.begin(), args.end());
-    return kelv_test::run_program(argv, options, dir_);
+    return kelv_test::run_program(argv, options);
   };
   const kelv_test::program_run formatted = run({"format", "DTDATE", "2026-03-09"});
   EXPECT_EQ(formatted.status, 0) << formatted.err;

@@ -1,10 +1,14 @@
 // Runs a program as a user would: its own working directory and
 // environment, standard input from a text, standard output and error
-// captured. A run that outlives its time is ended by SIGALRM, so a program
-// that blocks shows as a signal instead of hanging the test.
+// captured through pipes, which can also be read while it runs. A run that
+// outlives its time is ended by SIGALRM, so a program that blocks shows as
+// a signal instead of hanging the test.
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,10 +16,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,23 +38,38 @@ struct run_options {
   std::map<std::string, std::optional<std::string>> env;
   std::string input;
   unsigned seconds = 30;
+  // The largest file the program may write, with SIGXFSZ ignored, so that
+  // a write past it fails with EFBIG instead of ending the program.
+  std::optional<rlim_t> file_bytes;
 };
 
-inline std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+// A program started and not yet waited for: out and err are the read ends
+// of its standard output and error.
+struct running_program {
+  pid_t pid;
+  int out;
+  int err;
+};
+
+// The exit status of pid, or 128 + the signal that ended it.
+inline int wait_status(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Runs argv[0] (a path) with argv; scratch is a directory for the
-// captured streams.
-inline program_run run_program(const std::vector<std::string>& argv, const run_options& options,
-                               const std::filesystem::path& scratch) {
-  static int counter = 0;
-  const std::string tag = std::to_string(++counter);
-  const std::filesystem::path in = scratch / ("in" + tag), out = scratch / ("out" + tag), err = scratch / ("err" + tag);
-  std::ofstream(in, std::ios::binary) << options.input;
+// Starts argv[0] (a path) with argv. Aborts the test program when no pipe
+// or memory file can be had, which no test could survive.
+inline running_program start_program(const std::vector<std::string>& argv, const run_options& options) {
+  int out[2], err[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) std::abort();
+  // The input is a file, so that the program may read it at its own pace.
+  const int in = memfd_create("input", MFD_CLOEXEC);
+  if (in < 0 || write(in, options.input.data(), options.input.size()) != static_cast<ssize_t>(options.input.size()) ||
+      lseek(in, 0, SEEK_SET) != 0) {
+    std::abort();
+  }
 
   std::vector<std::string> env_texts;
   for (char** e = environ; *e; ++e) {
@@ -70,23 +87,69 @@ inline program_run run_program(const std::vector<std::string>& argv, const run_o
   args.push_back(nullptr);
 
   const pid_t pid = fork();
+  if (pid < 0) std::abort();
   if (pid == 0) {
-    const int fds[3] = {open(in.c_str(), O_RDONLY), open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
-                        open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
-    for (int i = 0; i < 3; ++i) {
-      if (fds[i] < 0 || dup2(fds[i], i) < 0) _exit(126);
-    }
+    if (dup2(in, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0) _exit(126);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    if (options.file_bytes) {
+      const rlimit limit{*options.file_bytes, *options.file_bytes};
+      if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     alarm(options.seconds);
     execve(args[0], args.data(), envp.data());
     _exit(127);
   }
-  if (pid < 0) return {-1, "", "cannot fork"};
-  int wait_status = 0;
-  while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+  close(in);
+  close(out[1]);
+  close(err[1]);
+  return {pid, out[0], err[0]};
+}
+
+// Reads from fd until text holds `until` or the pipe ends; false then.
+inline bool read_until(int fd, std::string& text, const std::string& until) {
+  char block[4096];
+  while (text.find(until) == std::string::npos) {
+    const ssize_t n = read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text.append(block, static_cast<size_t>(n));
   }
-  const int status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-  return {status, read_text(out), read_text(err)};
+  return true;
+}
+
+// Reads both streams to their ends, closes them and waits for the program.
+inline program_run finish_program(const running_program& r) {
+  program_run result{0, "", ""};
+  pollfd fds[2] = {{r.out, POLLIN, 0}, {r.err, POLLIN, 0}};
+  std::string* texts[2] = {&result.out, &result.err};
+  for (int open_pipes = 2; open_pipes > 0;) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char block[4096];
+      const ssize_t n = read(fds[i].fd, block, sizeof block);
+      if (n < 0 && errno == EINTR) continue;
+      if (n > 0) {
+        texts[i]->append(block, static_cast<size_t>(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_pipes;
+      }
+    }
+  }
+  for (const pollfd& p : fds) {
+    if (p.fd >= 0) close(p.fd);
+  }
+  result.status = wait_status(r.pid);
+  return result;
+}
+
+inline program_run run_program(const std::vector<std::string>& argv, const run_options& options) {
+  return finish_program(start_program(argv, options));
 }
 
 }  // namespace kelv_test

@@ -5,13 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "host/fmthost/bounded_child.h"
 #include "host/fmthost/check_list.h"
-#include "host/fmthost/checked_module_file.h"
 #include "host/fmthost/commands.h"
 #include "host/fmthost/loaded_checks.h"
+#include "host/module_file.h"
 
 namespace fmthost {
 namespace {
@@ -62,13 +63,12 @@ std::optional<double> parse_seconds(const std::string& text) {
 
 // Runs the checks that run module code, each in its own bounded child,
 // in order; a check whose prerequisite failed is not run and says so.
-void run_loaded_checks(const checked_module_file& file, double seconds, report_lines& report) {
-  const loaded_target target{file.load_path(), file.path(), file.elf().image.get()};
+void run_loaded_checks(const host::module_file& file, double seconds, report_lines& report) {
   std::map<loaded_step, bool> passed;
   std::vector<std::string> format_names;
   auto run = [&](loaded_step step, size_t format_index, const std::string& name) {
     const child_outcome outcome = run_bounded(
-        [&](const child_channel& channel) { run_loaded_check(step, format_index, name, target, channel); },
+        [&](const child_channel& channel) { run_loaded_check(step, format_index, name, file, channel); },
         seconds);
     bool ok = outcome.failure.empty() && !outcome.results.empty();
     for (const check_result& r : outcome.results) {
@@ -137,15 +137,25 @@ int run_check(const command_line& cl) {
     seconds = *parsed;
   }
   const std::string path = resolve_module_argument(cl.arguments[0]);
-  std::string error;
-  const std::optional<checked_module_file> file = checked_module_file::open(path, error);
-  if (!file) return report("cannot check " + path + ": " + error), kExitUsage;
+  // A file that cannot be read is refused; bytes that are no module fail
+  // the first check.
+  host::file_read_result read = host::read_regular_file(path);
+  if (!read.was_read()) return report(host::read_failure_line(path, read)), kExitUsage;
+  host::elf_read_result elf{nullptr, read.error};
+  if (read.problem == host::file_problem::none) elf = host::read_elf_image(std::move(read.bytes));
+  // What runs is a sealed copy of the very image that the file checks read.
+  std::unique_ptr<host::module_file> file;
+  if (elf.image && host::module_image_problem(*elf.image).empty() && !cl.no_load) {
+    host::module_file_result sealed = host::seal_module_file(path, std::move(elf.image));
+    if (!sealed.file) return report(sealed.error), kExitUsage;
+    file = std::move(sealed.file);
+  }
 
   report_lines lines;
   check_list checks([&lines](const check_result& r) { lines.result(r); });
-  check_file(file->elf(), checks);
+  check_file(file ? &file->elf() : elf.image.get(), elf.error, checks);
   const bool is_elf = checks.results().front().pass;
-  if (is_elf && !cl.no_load) run_loaded_checks(*file, seconds, lines);
+  if (file) run_loaded_checks(*file, seconds, lines);
   lines.summary(path, !is_elf      ? " (not an ELF shared object: nothing else was checked)"
                       : cl.no_load ? " (--no-load: the module's code was not run)"
                                    : "");

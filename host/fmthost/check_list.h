@@ -33,8 +33,8 @@ class check_list {
   std::vector<check_result> results_;
 };
 
-// Checks of the file's bytes alone, without loading them; elf is what the
-// ELF reader made of those bytes.
-void check_file(const host::elf_read_result& elf, check_list& checks);
+// Checks of the file's bytes alone, without loading them: image is what
+// the ELF reader made of those bytes, or null, and unread then says why.
+void check_file(const host::elf_image* image, const std::string& unread, check_list& checks);
 
 }  // namespace fmthost

@@ -7,6 +7,7 @@
 #include "frame/host_records.h"
 #include "frame/host_stub_list.h"
 #include "host/elf_image.h"
+#include "host/module_file.h"
 #include "host/fmthost/check_list.h"
 #include "host/fmthost/record_text.h"
 
@@ -213,17 +214,12 @@ void check_records(const elf_image& elf, check_list& checks) {
 
 }  // namespace
 
-void check_file(const host::elf_read_result& r, check_list& checks) {
-  if (!checks.add("ELF64 x86-64 shared object", r.image && r.image->is_x86_64() && r.image->is_shared_object(),
-                  !r.image                           ? r.error
-                  : !r.image->is_x86_64()            ? "not for x86-64"
-                  : !r.image->is_shared_object()     ? "not a shared object (ELF type " + std::to_string(r.image->file_type()) + ")"
-                                                     : "")) {
-    return;
-  }
-  check_linking(*r.image, checks);
-  check_exports(*r.image, checks);
-  check_records(*r.image, checks);
+void check_file(const host::elf_image* image, const std::string& unread, check_list& checks) {
+  const std::string problem = image ? host::module_image_problem(*image) : unread;
+  if (!checks.add("ELF64 x86-64 shared object", problem.empty(), problem)) return;
+  check_linking(*image, checks);
+  check_exports(*image, checks);
+  check_records(*image, checks);
 }
 
 }  // namespace fmthost

@@ -3,9 +3,6 @@
 // record. They run the module's code, so fmthost runs each in a child.
 #include "host/fmthost/loaded_checks.h"
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -45,32 +42,24 @@ bool is_item_name(const char (&name)[38]) {
   return length > 0 && all_zero(name + length, sizeof name - length);
 }
 
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
-  return text;
-}
-
 // The module as one check brings it up: each stage runs the module code
 // it needs, named on the channel first, and answers why it failed.
 class module_under_check {
  public:
-  module_under_check(const loaded_target& target, const child_channel& channel)
-      : target_(target), channel_(channel) {}
+  module_under_check(const host::module_file& file, const child_channel& channel) : file_(file), channel_(channel) {}
   module_under_check(const module_under_check&) = delete;
   module_under_check& operator=(const module_under_check&) = delete;
-  ~module_under_check() = default;  // the child ends without unloading
+  // The child ends without unloading, so that no module code runs after
+  // the check it belongs to.
+  ~module_under_check() { static_cast<void>(library_.release()); }
 
   std::optional<std::string> load() {
     channel_.phase("loading the file (its initialisers)");
-    dlerror();
-    handle_ = dlopen(target_.load_path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle_) {
-      const char* why = dlerror();
-      return replaced(why ? why : "dlopen failed", target_.load_path, target_.shown_path);
-    }
-    if (dlinfo(handle_, RTLD_DI_LINKMAP, &map_) != 0 || !map_) return "the dynamic loader gives no link map";
+    host::library_result loaded = host::load_library(file_);
+    if (!loaded.library) return loaded.error;
+    library_ = std::move(loaded.library);
     // The dynamic section lies inside every loaded module.
-    view_ = module_view::holding(map_->l_ld, *target_.elf);
+    view_ = module_view::holding(library_->map().l_ld, file_.elf());
     if (!view_) return std::string("load address not found");
     return std::nullopt;
   }
@@ -131,17 +120,9 @@ class module_under_check {
     return std::nullopt;
   }
 
-  // dlsym in this module only: dlsym also searches the libraries the
-  // module depends on.
-  void* symbol(const char* name) const {
-    void* address = dlsym(handle_, name);
-    Dl_info info;
-    void* extra = nullptr;
-    if (!address || dladdr1(address, &info, &extra, RTLD_DL_LINKMAP) == 0 || extra != map_) return nullptr;
-    return address;
-  }
+  void* symbol(const char* name) const { return library_->symbol(name); }
   template <typename T>
-  T function(const char* name) const { return reinterpret_cast<T>(symbol(name)); }
+  T function(const char* name) const { return library_->function<T>(name); }
 
   host::reference_host& host() { return host_; }
   const module_view& view() const { return *view_; }
@@ -154,11 +135,10 @@ class module_under_check {
     return view_->file_address(address) && view_->file_address(static_cast<const char*>(address) + size - 1);
   }
 
-  const loaded_target& target_;
+  const host::module_file& file_;
   const child_channel& channel_;
   host::reference_host host_;
-  void* handle_ = nullptr;
-  link_map* map_ = nullptr;
+  std::unique_ptr<host::loaded_library> library_;
   std::optional<module_view> view_;
   const image_info* image_ = nullptr;
   registration_entry entry_ = nullptr;
@@ -420,10 +400,10 @@ stage stage_needed(loaded_step step) {
 
 }  // namespace
 
-void run_loaded_check(loaded_step step, size_t format_index, const std::string& name, const loaded_target& target,
+void run_loaded_check(loaded_step step, size_t format_index, const std::string& name, const host::module_file& file,
                       const child_channel& channel) {
   check_list checks([&channel](const check_result& r) { channel.result(r); });
-  module_under_check m(target, channel);
+  module_under_check m(file, channel);
   const stage needed = stage_needed(step);
   std::optional<std::string> failed = m.load();
   if (!failed && needed >= stage::controlled) failed = m.call_control_entry();

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "host/elf_image.h"
+#include "host/module_file.h"
 #include "host/fmthost/bounded_child.h"
 
 namespace fmthost {
@@ -21,20 +21,14 @@ enum class loaded_step {
   version,           // tkvercn1, which needs no mcn_main
 };
 
-struct loaded_target {
-  std::string load_path;   // what dlopen is given
-  std::string shown_path;  // the file as the user named it, for messages
-  const host::elf_image* elf;
-};
-
 // The check's name in the report; format_name only for loaded_step::format.
 std::string loaded_check_name(loaded_step step, const std::string& format_name = "");
 
-// In the child: brings the module up for step and sends the check's
-// result, named name when the module does not come up so far, naming each
+// In the child: brings the module up for step from file's sealed copy,
+// the bytes that the file checks read, and sends the check's result, named name when the module does not come up so far, naming each
 // piece of module code on the channel before it runs. When request 1
 // passes, its check also notes each format's name, in order.
-void run_loaded_check(loaded_step step, size_t format_index, const std::string& name, const loaded_target& target,
+void run_loaded_check(loaded_step step, size_t format_index, const std::string& name, const host::module_file& file,
                       const child_channel& channel);
 
 }  // namespace fmthost
