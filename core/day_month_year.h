@@ -31,28 +31,31 @@ inline constexpr int32_t DAY_DIGITS = 2;
 inline constexpr int64_t FIRST_DAY_OF_MONTH = 1;
 inline constexpr uint64_t DAYS_OF_MONTH = 31;
 
-// zfmdate after its guard, for a day number that the guard passed:
-// outlen is set already, and the caller's value is only read.
-inline int32_t lay_out_day_in_range(fmtctx* ctx, double day_number) {
-  const int32_t w = ctx->width;
-  char* const out = ctx->out;
-  // A wider width would take more than the layout writes.
-  if (const int32_t unchecked = stars_for_unchecked_width(out, w, DAY_MONTH_YEAR_LIMITS); unchecked != RC_OK) {
-    return unchecked;
-  }
+// What the host answers for one day number, in the order it is asked:
+// day of month, name table, then year, month and day cells.
+struct host_date {
+  double day_of_month;             // zday
+  const frame::name_entry* table;  // the walk; null when it finds none
+  bool converted;                  // zjuldat gave a serial and zymdjul filled the day cell
+  double year_cell, month_cell, day_cell;  // read only when converted
+};
 
-  // The host is asked in this order: day of month, then year and month.
-  const double day_of_month = zday(day_number);
-  const frame::name_entry* table = frame::find_name_table();
-  double year_cell, month_cell, day_cell;
-  const bool converted = host_date_cells(&year_cell, &month_cell, &day_cell, day_number);
+// Asks the host about a day number that the guard passed.
+inline void ask_host(double day_number, host_date* h) {
+  h->day_of_month = zday(day_number);
+  h->table = frame::find_name_table();
+  h->converted = host_date_cells(&h->year_cell, &h->month_cell, &h->day_cell, day_number);
+}
 
+// zfmdate's field at a width of 5 to 11 from the host's answers.
+inline int32_t write_day_month_year(char* out, int32_t w, const host_date& h) {
   // A host that fails inside the range, gives a month outside 1..12, a
   // year no integer holds or a day of month outside 1..31, or offers no
   // table or no name, gets stars: no entry outside the months is taken.
   int64_t year;
-  const frame::name_entry name = converted && year_of_cell(year_cell, &year) ? month_entry(table, month_cell) : nullptr;
-  const int64_t day = truncate_to_int64(day_of_month);
+  const frame::name_entry name =
+      h.converted && year_of_cell(h.year_cell, &year) ? month_entry(h.table, h.month_cell) : nullptr;
+  const int64_t day = truncate_to_int64(h.day_of_month);
   if (name == nullptr || !truncation_within(day, FIRST_DAY_OF_MONTH, DAYS_OF_MONTH)) {
     fill_stars(out, w);
     return RC_OUT_OF_RANGE;
@@ -79,6 +82,20 @@ inline int32_t lay_out_day_in_range(fmtctx* ctx, double day_number) {
   if (form == SHORT_YEAR_FORM) write_short_year(p, year);
   if (form == LONG_YEAR_FORM) write_long_year(p, year);
   return RC_OK;
+}
+
+// zfmdate after its guard, for a day number that the guard passed:
+// outlen is set already, and the caller's value is only read.
+inline int32_t lay_out_day_in_range(fmtctx* ctx, double day_number) {
+  const int32_t w = ctx->width;
+  char* const out = ctx->out;
+  // A wider width would take more than the layout writes.
+  if (const int32_t unchecked = stars_for_unchecked_width(out, w, DAY_MONTH_YEAR_LIMITS); unchecked != RC_OK) {
+    return unchecked;
+  }
+  host_date h;
+  ask_host(day_number, &h);
+  return write_day_month_year(out, w, h);
 }
 
 // zfmdate after its check. The caller's value is only read.

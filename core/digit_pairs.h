@@ -1,6 +1,7 @@
 // "00" to "99": the two digits of a number below 100 at offset twice the number.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace core {
@@ -12,6 +13,6 @@ inline constexpr char DIGIT_PAIRS[] =
 static_assert(sizeof DIGIT_PAIRS == 2 * 100 + 1);
 
 // Writes the two digits of n (0..99) at p.
-inline void write_digit_pair(char* p, uint32_t n) { __builtin_memcpy(p, DIGIT_PAIRS + 2 * n, 2); }
+inline void write_digit_pair(char* p, size_t n) { __builtin_memcpy(p, DIGIT_PAIRS + 2 * n, 2); }
 
 }  // namespace core

@@ -3,8 +3,6 @@
 // zdatrng and zfmcymd export the very same code.
 #pragma once
 
-#include <emmintrin.h>
-
 #include <cstdint>
 
 #include "core/date_layouts.h"
@@ -19,15 +17,15 @@ inline bool day_in_range(double day) { return RANGE_FIRST_DAY <= day && day < RA
 
 // floor(q) of a q that passes day_in_range; since both bounds are whole
 // numbers, floor(q) passes it exactly when q does. Truncation is exact at
-// such magnitudes, one step down floors a negative fraction, and the sign
-// of q is kept so that floor(-0.0) stays -0.0.
+// such magnitudes and one step down floors a negative fraction; a whole q
+// is its own floor, which keeps the sign of -0.0 (whose truncation is
+// +0.0). The last comparison is one minsd: t below q gives t, a tie q.
 inline double floor_day_in_range(double q) {
-  const auto truncated = static_cast<double>(static_cast<int64_t>(q));
-  const double floored = truncated > q ? truncated - 1.0 : truncated;
-  // A negative q floors to a negative number, or to +0.0 for q = -0.0:
-  // or-ing in q's sign bit mends that one and changes nothing else.
-  const __m128d sign_of_q = _mm_and_pd(_mm_set_sd(q), _mm_set_sd(-0.0));
-  return _mm_cvtsd_f64(_mm_or_pd(_mm_set_sd(floored), sign_of_q));
+  auto t = static_cast<double>(static_cast<int64_t>(q));
+  // Laid out as the straight road: a negative q then takes no jump back,
+  // and a positive one one jump, as before.
+  if (__builtin_expect(t > q, 1)) t -= 1.0;
+  return t < q ? t : q;
 }
 
 // zdatrng: RANGE_IN, RANGE_OUT (width stars, outlen = width) or

@@ -1,13 +1,18 @@
 // zfmdtda: the DTDATE format function.
 #include "datetime_date/datetime_date.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
+#include <cstddef>
 
 #include "core/date_layouts.h"
 #include "core/day_month_year.h"
 #include "core/format_check.h"
 #include "core/range_guard.h"
+#include "datetime_date/short_form_digits.h"
 #include "frame/host_services.h"
+#include "frame/name_table_walk.h"
 
 // DTDATE's limits lie within zfmdate's, so a record that passes this check
 // would pass zfmdate's too: the layout runs inline without it.
@@ -15,11 +20,10 @@ static_assert(datetime_date::DTDATE_LIMITS.min_width >= core::DAY_MONTH_YEAR_LIM
               datetime_date::DTDATE_LIMITS.max_width <= core::DAY_MONTH_YEAR_LIMITS.max_width &&
               datetime_date::DTDATE_LIMITS.max_decimals <= core::DAY_MONTH_YEAR_LIMITS.max_decimals);
 
-// The day number reaches the layout through the caller's own double, which
-// holds it while the layout runs and gets its exact bits back before the
-// return. One value (and one record) must therefore not serve two calls at
-// the same time, and nobody else may read the value while a call runs.
-int32_t zfmdtda(fmtctx* ctx) {
+namespace {
+
+// zfmdtda for any record.
+__attribute__((noinline)) int32_t format_any_record(fmtctx* ctx) {
   const int32_t rc = core::check_width_and_decimals_quickly(ctx, datetime_date::DTDATE_LIMITS);
   if (rc != RC_OK) return rc;
 
@@ -48,3 +52,177 @@ int32_t zfmdtda(fmtctx* ctx) {
   __builtin_memcpy(ctx->value, &saved_bits, sizeof saved_bits);
   return status;
 }
+
+// What a call of the short form keeps across the host calls: one block on
+// the stack, which the cold roads below take whole.
+struct call_state {
+  uint64_t saved_bits;  // the caller's value, bit for bit
+  double day_number;    // also in the caller's double while the call runs
+  core::host_date h;
+};
+
+// The rest of a call at width w whose host answers the short form below
+// does not take: the layout's own code decides, then the value comes back.
+// cells_filled: zjuldat gave a serial and zymdjul was called.
+__attribute__((noinline, cold)) int32_t finish_any_answer(fmtctx* ctx, call_state* s, int32_t w,
+                                                         bool cells_filled) {
+  s->h.converted = cells_filled && !__builtin_isnan(s->h.day_cell);
+  const int32_t status = core::write_day_month_year(ctx->out, w, s->h);
+  __builtin_memcpy(ctx->value, &s->saved_bits, sizeof s->saved_bits);
+  return status;
+}
+
+// The same when the walk found no table: the host is still asked for the
+// date, as on every other road, before the layout writes its stars.
+__attribute__((noinline, cold)) int32_t finish_without_table(fmtctx* ctx, call_state* s, int32_t w) {
+  core::host_date& h = s->h;
+  const bool converted = core::host_date_cells(&h.year_cell, &h.month_cell, &h.day_cell, s->day_number);
+  return finish_any_answer(ctx, s, w, converted);
+}
+
+// The host's calls take the year cell's address and the two that follow.
+static_assert(offsetof(core::host_date, month_cell) == offsetof(core::host_date, year_cell) + sizeof(double) &&
+              offsetof(core::host_date, day_cell) == offsetof(core::host_date, month_cell) + sizeof(double));
+
+// The address of a local cell, worked out anew at each use: the compiler
+// would otherwise keep the three cell addresses in callee-saved registers
+// across the host calls, three pushes, pops and moves more than a lea each.
+inline double* fresh_address_of(double& cell) {
+  double* address;
+  asm volatile("leaq %1, %0" : "=r"(address) : "m"(cell));
+  return address;
+}
+
+// Years that show as digits alone in both year forms.
+constexpr int64_t FIRST_FOUR_DIGIT_YEAR = 1000;
+constexpr uint64_t FOUR_DIGIT_YEARS = 9000;
+
+// core::floor_day_in_range for a quotient in range whose other lane is 0,
+// with the packed conversions to and from 32-bit integers (every day in
+// range fits one), which write their whole register and so need none of
+// the zeroing that the scalar conversion to a double takes first.
+inline double floor_of_quotient(__m128d q) {
+  __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(q));
+  if (__builtin_expect(_mm_comigt_sd(t, q), 1)) t = _mm_sub_sd(t, _mm_set_sd(1.0));
+  return _mm_cvtsd_f64(_mm_min_sd(t, q));  // t below q gives t, a tie q (-0.0 kept)
+}
+
+// A month cell of 1 or more whose sum with the offset lies below this names
+// one of the twelve months.
+constexpr auto MONTH_SUM_LIMIT = static_cast<double>(core::FIRST_MONTH_SUM + core::MONTH_COUNT);
+
+// zfmdtda for a record of width W and 0 decimals (which passes the check,
+// and holds the layout's form without the unchecked-width stars), written
+// out for the answers of a sane host: a day in range, a table, a month
+// name of three characters or more, a day of month of 1 to 31 and a year
+// of four digits (for widths 5 and 6 any year an integer holds). Any
+// other answer goes to the layout's own code, after the same host calls.
+template <int32_t W>
+__attribute__((always_inline)) inline int32_t format_at_width(fmtctx* ctx) {
+  call_state s;
+  double* const value = ctx->value;
+  const __m128d x = _mm_load_sd(value);  // the other lane 0
+  __builtin_memcpy(&s.saved_bits, value, sizeof s.saved_bits);
+
+  // A missing value and a day outside the range take the general road;
+  // nothing has been written yet. The guard's test, written so that each
+  // bound is one comparison with a constant: a NaN fails the first.
+  __m128d q = _mm_div_sd(x, _mm_set_sd(SECONDS_PER_DAY));  // the other lane still 0
+  // Kept out of xmm0, so that the floor, which ends in the register of the
+  // truncation, can end in zday's argument register without a move.
+  asm("" : "+x"(q) : : "xmm0");
+  const double quotient = _mm_cvtsd_f64(q);
+  if (!(quotient >= RANGE_FIRST_DAY) || quotient >= RANGE_DAY_LIMIT) return format_any_record(ctx);
+  s.day_number = floor_of_quotient(q);
+  *value = s.day_number;
+  ctx->outlen = W;
+
+  core::host_date& h = s.h;
+  bool cells_filled = false;
+  h.day_of_month = zday(s.day_number);
+  h.table = frame::walk_to_name_table();
+  if (h.table == nullptr) return finish_without_table(ctx, &s, W);
+  double* cells = fresh_address_of(h.year_cell);
+  const double serial = zjuldat(cells, cells + 1, cells + 2, s.day_number);
+  if (__builtin_isnan(serial)) goto any_answer;
+  cells = fresh_address_of(h.year_cell);
+  zymdjul(cells, cells + 1, cells + 2, serial);
+  cells_filled = true;
+
+  {
+    // A NaN day cell, or a NaN month, fails the first test; a month cell of
+    // 1 or more has a sum of 12 or more, so the sum's upper bound is left.
+    const double month_cell = h.month_cell;
+    if (__builtin_isunordered(month_cell, h.day_cell) || !(month_cell >= core::FIRST_MONTH_CELL)) goto any_answer;
+    const double month_sum = month_cell + core::MONTH_OFFSET;  // not a NaN
+    if (month_sum >= MONTH_SUM_LIMIT) goto any_answer;
+    const frame::name_entry name = h.table[core::MONTH_ENTRY_BASE + core::truncate_to_int64(month_sum)];
+    const int64_t day = core::truncate_to_int64(h.day_of_month);
+    const int64_t year = core::truncate_to_int64(h.year_cell);
+    bool year_fits;
+    if constexpr (W >= core::SHORT_YEAR_FORM) {
+      year_fits = core::truncation_within(year, FIRST_FOUR_DIGIT_YEAR, FOUR_DIGIT_YEARS);
+    } else {
+      year_fits = year != INT64_MIN;
+    }
+    if (name == nullptr || name[0] < core::MONTH_ABBREVIATION_LENGTH) goto any_answer;
+    if (!core::truncation_within(day, core::FIRST_DAY_OF_MONTH, core::DAYS_OF_MONTH)) goto any_answer;
+    // One branch per test: the compiler would set and or the two tests'
+    // flags first, three instructions more than a second branch.
+    asm volatile("");
+    if (!year_fits) goto any_answer;
+
+    char* p = ctx->out;
+    if constexpr (W % 2 == 0) *p++ = core::FIELD_BLANK;
+    // The length byte and the name's first three characters in one move;
+    // the day's second digit then takes the length byte's place.
+    __builtin_memcpy(p + 1, name, 1 + core::MONTH_ABBREVIATION_LENGTH);
+    using datetime_date::write_pair;
+    const datetime_date::digit_tables* digits = datetime_date::digit_tables_base();
+    write_pair(p, digits->pairs + 2 * day);
+    const auto y = static_cast<uint32_t>(year);  // 1000..9999 at widths 7 to 9
+    if constexpr (W == core::SHORT_YEAR_FORM || W == core::SHORT_YEAR_FORM + 1) {
+      write_pair(p + 5, datetime_date::last_two_digits_pair(digits, y));
+    } else if constexpr (W == core::LONG_YEAR_FORM) {
+      write_pair(p + 5, datetime_date::hundreds_pair(digits, y));
+      write_pair(p + 7, datetime_date::last_two_digits_pair(digits, y));
+    }
+    __builtin_memcpy(ctx->value, &s.saved_bits, sizeof s.saved_bits);
+    return RC_OK;
+  }
+
+any_answer:
+  return finish_any_answer(ctx, &s, W, cells_filled);
+}
+
+// One short form for each registered width: zfmdtda_entry.S compares the
+// record's width and decimals with these five and 0.
+static_assert(datetime_date::DTDATE_WIDTHS.min_width == 5 && datetime_date::DTDATE_WIDTHS.max_width == 9 &&
+              datetime_date::DTDATE_WIDTHS.default_width == 7);
+
+}  // namespace
+
+// zfmdtda (zfmdtda_entry.S) goes on to one of these with the record as it
+// received it. The day number reaches the layout through the caller's own
+// double, which holds it while the layout runs and gets its exact bits back
+// before the return. One value (and one record) must therefore not serve
+// two calls at the same time, and nobody else may read the value while a
+// call runs.
+extern "C" {
+
+// A record of width W and 0 decimals.
+#define KELV_DTDATE_SHORT_FORM(W)                                                    \
+  __attribute__((visibility("hidden"))) int32_t kelv_dtdate_width_##W(fmtctx* ctx) { \
+    return format_at_width<W>(ctx);                                                 \
+  }
+KELV_DTDATE_SHORT_FORM(5)
+KELV_DTDATE_SHORT_FORM(6)
+KELV_DTDATE_SHORT_FORM(7)
+KELV_DTDATE_SHORT_FORM(8)
+KELV_DTDATE_SHORT_FORM(9)
+#undef KELV_DTDATE_SHORT_FORM
+
+// Any other record.
+__attribute__((visibility("hidden"))) int32_t kelv_dtdate_any_record(fmtctx* ctx) { return format_any_record(ctx); }
+
+}  // extern "C"

@@ -73,6 +73,15 @@ outcome host_missing_text(int32_t width) {
           field.untouched()};
 }
 
+// zfmdtda at noon of a day, widths 5 to 9: the day-month-year layout's
+// text through DTDATE's own code for the widths it registers.
+constexpr int32_t kDtdateMaxWidth = 9;
+bool has_dtdate(const host::loaded_module* m) { return m == world().kelvamit.get(); }
+outcome run_dtdate(double day, int32_t width) {
+  static const auto zfmdtda = export_of<layout_fn>(world().kelvamit.get(), "zfmdtda");
+  return run(zfmdtda, day * kelv_test::kSecondsPerDay + kelv_test::kSecondsPerDay / 2, width);
+}
+
 // ---- A host that can be told to misbehave ---------------------------------
 
 struct tampering {
@@ -81,12 +90,16 @@ struct tampering {
   std::optional<double> day_of_month;      // zday's result
 };
 tampering g_tamper;
+int g_juldat_calls = 0;  // calls of the host's zjuldat and zymdjul
+int g_ymdjul_calls = 0;
 
 double tampered_zjuldat(double* y, double* m, double* d, double day_number) {
+  ++g_juldat_calls;
   if (g_tamper.juldat_nan) return kNaN;
   return host::host_zjuldat(y, m, d, day_number);
 }
 void tampered_zymdjul(double* y, double* m, double* d, double serial) {
+  ++g_ymdjul_calls;
   host::host_zymdjul(y, m, d, serial);
   if (g_tamper.year) *y = *g_tamper.year;
   if (g_tamper.month) *m = *g_tamper.month;
@@ -341,6 +354,12 @@ TEST_F(Layouts, DateAndMonthYearAtEveryWidth) {
         EXPECT_EQ(o.status, RC_OK);
         EXPECT_EQ(visible(o.text), visible(date_text(w, c.dd, mmm, c.yy, c.yyyy)));
         EXPECT_EQ(o.outlen, w);
+        if (has_dtdate(modules()[i]) && w <= kDtdateMaxWidth) {
+          const outcome f = run_dtdate(c.day, w);
+          EXPECT_EQ(f.status, RC_OK);
+          EXPECT_EQ(visible(f.text), visible(date_text(w, c.dd, mmm, c.yy, c.yyyy)));
+          EXPECT_EQ(f.outlen, w);
+        }
         if (w <= 7) {
           const outcome m = run(zfmmony, c.day, w);
           EXPECT_EQ(m.status, RC_OK);
@@ -422,6 +441,11 @@ TEST_F(Layouts, YearsOfEveryLengthInBothForms) {
         const outcome o = run(zfmdate, day, w);
         EXPECT_EQ(o.status, RC_OK);
         EXPECT_EQ(visible(o.text), visible(date_text(w, "04", "Feb", c.yy, c.yyyy)));
+        if (has_dtdate(modules()[i]) && w <= kDtdateMaxWidth) {
+          const outcome f = run_dtdate(day, w);
+          EXPECT_EQ(f.status, RC_OK);
+          EXPECT_EQ(visible(f.text), visible(date_text(w, "04", "Feb", c.yy, c.yyyy)));
+        }
         if (w <= 7) {
           const outcome m = run(zfmmony, day, w);
           EXPECT_EQ(m.status, RC_OK);
@@ -555,10 +579,24 @@ TEST_F(Layouts, HostFailuresGiveStarsAndNoStrayNameLookup) {
       world().host.disable_walk(c.walk_disabled);
       for (int32_t w = 5; w <= 11; ++w) {
         SCOPED_TRACE(modules()[i]->path() + " " + c.what + " width " + std::to_string(w));
+        // The host is asked for the date whatever else fails.
+        const int ymdjul_calls = c.tamper.juldat_nan ? 0 : 1;
+        g_juldat_calls = g_ymdjul_calls = 0;
         const outcome o = run(zfmdate, day, w);
         EXPECT_EQ(o.status, RC_OUT_OF_RANGE);
         EXPECT_EQ(o.text, stars(w));
         EXPECT_EQ(o.outlen, w);
+        EXPECT_EQ(g_juldat_calls, 1);
+        EXPECT_EQ(g_ymdjul_calls, ymdjul_calls);
+        if (has_dtdate(modules()[i]) && w <= kDtdateMaxWidth) {
+          g_juldat_calls = g_ymdjul_calls = 0;
+          const outcome f = run_dtdate(day, w);
+          EXPECT_EQ(f.status, RC_OUT_OF_RANGE);
+          EXPECT_EQ(f.text, stars(w));
+          EXPECT_EQ(f.outlen, w);
+          EXPECT_EQ(g_juldat_calls, 1);
+          EXPECT_EQ(g_ymdjul_calls, ymdjul_calls);
+        }
         if (w <= 7 && !c.date_only) {
           const outcome m = run(zfmmony, day, w);
           EXPECT_EQ(m.status, RC_OUT_OF_RANGE);
@@ -612,6 +650,14 @@ TEST_F(Layouts, MonthCellsPickAMonthOrStars) {
         EXPECT_EQ(d.status, RC_OUT_OF_RANGE);
         EXPECT_EQ(d.text, stars(7));
       }
+      if (has_dtdate(modules()[i])) {
+        for (int32_t w = 5; w <= kDtdateMaxWidth; ++w) {
+          const outcome f = run_dtdate(day, w);
+          const std::string shown = c.mmm != nullptr ? date_text(w, "04", c.mmm, "05", "2005") : stars(w);
+          EXPECT_EQ(f.status, c.mmm != nullptr ? RC_OK : RC_OUT_OF_RANGE) << w;
+          EXPECT_EQ(visible(f.text), visible(shown)) << w;
+        }
+      }
     }
   }
 }
@@ -637,6 +683,10 @@ TEST_F(Layouts, MonthNamesAreCopiedAsStoredAndShortOnesPadded) {
     names.months[1] = c.name;
     world().host.use_names(names);
     EXPECT_EQ(visible(run(zfmdate, day, 11).text), visible("04-" + c.shown + "-2005")) << visible(c.name);
+    for (int32_t w = 5; w <= kDtdateMaxWidth; ++w) {
+      EXPECT_EQ(visible(run_dtdate(day, w).text), visible(date_text(w, "04", c.shown, "05", "2005")))
+          << visible(c.name) << " width " << w;
+    }
   }
 }
 
@@ -671,6 +721,11 @@ TEST_F(Layouts, NullMonthEntryIsNeverFollowed) {
       const outcome o = run(zfmdate, day, w);
       EXPECT_EQ(o.status, RC_OUT_OF_RANGE) << w;
       EXPECT_EQ(o.text, stars(w)) << w;
+      if (has_dtdate(modules()[i]) && w <= kDtdateMaxWidth) {
+        const outcome f = run_dtdate(day, w);
+        EXPECT_EQ(f.status, RC_OUT_OF_RANGE) << w;
+        EXPECT_EQ(f.text, stars(w)) << w;
+      }
     }
     EXPECT_EQ(run(zfmdate, static_cast<double>(day_of(2005, 3, 4)), 7).text, "04Mar05") << "other months still shown";
   }
