@@ -189,7 +189,9 @@ double probe_zwekday(double day_number) {
 TEST(Dtwkdatx, CallersValueIsNeverWritten) {
   host_restorer restore;
   world().host.set_routine(VEC_DATE, RTN_ZWEKDAY, reinterpret_cast<void*>(&probe_zwekday));
-  for (double x : {seconds_of(2026, 3, 9) + 777.5, -86400.5, 0.0, -0.0}) {
+  // The day number's bits too: -0.0 and a quotient that underflows to it
+  // stay on day -0.0.
+  for (double x : {seconds_of(2026, 3, 9) + 777.5, -86400.5, 0.0, -0.0, -1e-320, -1.0, 86399.999}) {
     double v = x;
     g_caller_value = &v;
     g_caller_bits_seen = ~bits_of(x);
@@ -197,7 +199,7 @@ TEST(Dtwkdatx, CallersValueIsNeverWritten) {
     fmtctx ctx = make_record(&v, field, 29);
     EXPECT_EQ(dtwkdatx()(&ctx), RC_OK);
     EXPECT_EQ(g_caller_bits_seen, bits_of(x)) << x;
-    EXPECT_EQ(g_day_seen, std::floor(x / kDay)) << x;
+    EXPECT_EQ(bits_of(g_day_seen), bits_of(std::floor(x / kDay))) << x;
     EXPECT_EQ(ctx.value, &v);
     EXPECT_EQ(bits_of(v), bits_of(x));
   }

@@ -545,7 +545,8 @@ TEST(WeekdayLayouts, NoNameOrNoDateShowsStars) {
   };
 
   world().host.set_routine(VEC_DATE, RTN_ZWEKDAY, reinterpret_cast<void*>(&fixed_zwekday));
-  for (double weekday : {0.0, 0.99, 8.0, -1.0, -0.5, 1e300, -kInf, kNaN}) {
+  // 2^32 + 1 would name Sunday if only its low 32 bits counted.
+  for (double weekday : {0.0, 0.99, 8.0, -1.0, -0.5, 4294967297.0, 1e300, -kInf, kNaN}) {
     g_weekday = weekday;
     expect_stars(("weekday " + std::to_string(weekday)).c_str());
   }

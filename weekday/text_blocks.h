@@ -5,6 +5,7 @@
 
 #include <emmintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace weekday {
@@ -50,17 +51,22 @@ inline constexpr int32_t BLOCK = 16;
   return buffered_length(buffer, capacity);
 }
 
-// n bytes of a host's name, 0 <= n, into a buffer. Names of 4 to 16
-// bytes, the usual ones, take four 4-byte moves that may overlap and never
+// n bytes of a host's name, 0 <= n, into a buffer. Names of 4 to 12
+// bytes, the usual ones, take three 4-byte moves that may overlap and never
 // reach past the name, whatever its length: no branch on the length.
+inline constexpr int32_t SHORTEST_MOVED_NAME = 4;
+inline constexpr int32_t LONGEST_MOVED_NAME = 12;
+constexpr bool name_is_moved(int32_t n) {
+  return static_cast<uint32_t>(n - SHORTEST_MOVED_NAME) <=
+         static_cast<uint32_t>(LONGEST_MOVED_NAME - SHORTEST_MOVED_NAME);
+}
+
 [[gnu::always_inline]] inline void copy_name(char* buffer, const unsigned char* name, int32_t n) {
-  if (n >= 4 && n <= 16) {
-    const int32_t last = n - 4;
-    const int32_t second = last < 4 ? last : 4;
-    const int32_t third = last < 8 ? last : 8;
+  if (name_is_moved(n)) {
+    const size_t last = static_cast<size_t>(n) - 4;  // 0..8
+    const size_t middle = last < 4 ? last : 4;
     __builtin_memcpy(buffer, name, 4);
-    __builtin_memcpy(buffer + second, name + second, 4);
-    __builtin_memcpy(buffer + third, name + third, 4);
+    __builtin_memcpy(buffer + middle, name + middle, 4);
     __builtin_memcpy(buffer + last, name + last, 4);
   } else {
     for (int32_t i = 0; i < n; ++i) buffer[i] = static_cast<char>(name[i]);

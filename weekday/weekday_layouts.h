@@ -38,6 +38,12 @@ int32_t write_composition(fmtctx* ctx, weekday_pieces pieces);
 // directly.
 int32_t lay_out_swapped(fmtctx* ctx);
 
+// zfmdtwk's work for a width of at least 0 and a quotient of seconds by
+// days that passes the range guard: the layout reads floor(quotient) from
+// a day cell through value, without asking the guard again, and value
+// holds the caller's address again on return.
+int32_t lay_out_swapped_quotient_in_range(fmtctx* ctx, double quotient);
+
 // zfmswap's work. Rearranges the region and returns true when it holds a
 // comma with at least two bytes before it (once left-justified), a month
 // part that fits the save buffer and a year part of at least

@@ -3,6 +3,9 @@
 // composition, the month, day and year words.
 #pragma once
 
+#include <emmintrin.h>
+
+#include <cstddef>
 #include <cstdint>
 
 #include "core/date_layouts.h"
@@ -48,17 +51,20 @@ inline constexpr int32_t TEXTS_READ = 1;
 // Weekday w (1 Sunday .. 7 Saturday) is name-table entry 113 + w, reached
 // as 90 + trunc(w + 23.0); only the truncated sums 24 to 30 name a weekday.
 inline constexpr double WEEKDAY_BIAS = 23.0;
-inline constexpr double FIRST_BIASED_WEEKDAY = 24.0;  // weekday 1
-inline constexpr double BIASED_WEEKDAY_LIMIT = 31.0;  // past weekday 7
+inline constexpr int32_t FIRST_BIASED_WEEKDAY = 24;  // weekday 1
+inline constexpr int32_t LAST_BIASED_WEEKDAY = 30;   // weekday 7
 inline constexpr int32_t NAME_TABLE_BASE = 90;
 
 // The name-table entry of the host's weekday number, or null when there is
 // no table, the number names no weekday (NaN included) or the entry is empty.
+// The sum truncates to 24..30 exactly when it lies in [24, 31); every sum
+// that no 32-bit integer holds, a NaN among them, truncates to INT32_MIN.
 inline frame::name_entry weekday_entry(const frame::name_entry* table, double weekday_number) {
   if (table == nullptr) return nullptr;
-  const double biased = weekday_number + WEEKDAY_BIAS;
-  if (!(biased >= FIRST_BIASED_WEEKDAY && biased < BIASED_WEEKDAY_LIMIT)) return nullptr;
-  return table[NAME_TABLE_BASE + static_cast<int32_t>(biased)];
+  const int32_t biased = _mm_cvttsd_si32(_mm_set_sd(weekday_number + WEEKDAY_BIAS));
+  const uint32_t from_first = static_cast<uint32_t>(biased) - static_cast<uint32_t>(FIRST_BIASED_WEEKDAY);
+  if (from_first > static_cast<uint32_t>(LAST_BIASED_WEEKDAY - FIRST_BIASED_WEEKDAY)) return nullptr;
+  return table[NAME_TABLE_BASE + FIRST_BIASED_WEEKDAY + from_first];
 }
 
 // A date that the host cannot name, or a text that cannot fit: all stars.
@@ -68,40 +74,65 @@ inline int32_t show_stars(fmtctx* ctx) {
   return RC_OUT_OF_RANGE;
 }
 
+// Whether the day number has passed the guard's test already: a caller
+// that floored an in-range quotient itself skips the guard, whose answer it
+// knows, and has turned a negative width away.
+enum class day_known { unchecked, in_range };
+
 // After the layout's own check: the range guard, outlen, the host's calendar
 // date and weekday name, and from FIRST_COMPOSED_WIDTH on its words, in the
 // order in which the host is asked: TEXTS_READ, or the status to return at
 // once with the field as the guard or the stars left it. A day that the
 // host cannot name gets stars.
+// A day known in range is the one that the caller put in value's cell.
+template <day_known known = day_known::unchecked>
 [[gnu::always_inline]] inline int32_t read_weekday_texts(fmtctx* ctx, const frame::name_entry* table,
-                                                         weekday_texts* texts) {
+                                                         weekday_texts* texts, double day_in_range = 0) {
   const int32_t width = ctx->width;
-  // Only an unchecked record gets here with a negative width: nothing fits.
-  if (width < 0) return RC_WIDTH_LOW;
+  if constexpr (known == day_known::unchecked) {
+    // Only an unchecked record gets here with a negative width: nothing fits.
+    if (width < 0) return RC_WIDTH_LOW;
 
-  switch (core::guard_range(ctx, RANGE_KIND_DAYS)) {
-    case RANGE_OUT: return RC_OUT_OF_RANGE;  // the guard wrote the stars
-    case RANGE_MISSING: return RC_OK;        // the host wrote its text
-    default: break;
+    switch (core::guard_range(ctx, RANGE_KIND_DAYS)) {
+      case RANGE_OUT: return RC_OUT_OF_RANGE;  // the guard wrote the stars
+      case RANGE_MISSING: return RC_OK;        // the host wrote its text
+      default: break;
+    }
   }
-  const double day_number = *ctx->value;
+  const double day_number = known == day_known::in_range ? day_in_range : *ctx->value;
   ctx->outlen = width;
 
-  double year;
-  double month;
-  double day;
-  const bool converted = core::calendar_date(&year, &month, &day, day_number) == 1;
+  // zfmcymd's steps for a day number that the guard passed, so no NaN:
+  // the cells year, month and day, tested for a NaN at once.
+  double cells[3];  // year, month, day
+  bool converted = false;
+  const double serial = zjuldat(&cells[0], &cells[1], &cells[2], day_number);
+  if (!__builtin_isnan(serial)) {
+    zymdjul(&cells[0], &cells[1], &cells[2], serial);
+    const __m128d unordered = _mm_cmpunord_pd(_mm_loadu_pd(&cells[0]), _mm_loadu_pd(&cells[1]));
+    converted = _mm_movemask_pd(unordered) == 0;
+  }
   const frame::name_entry name = weekday_entry(table, zwekday(day_number));
   if (!converted || name == nullptr) return show_stars(ctx);
 
   __builtin_memset(texts->weekday_name, 0, BLOCK);
-  texts->weekday_name_length = name[0] < WEEKDAY_BUFFER ? name[0] : WEEKDAY_BUFFER;
-  copy_name(texts->weekday_name, name + 1, texts->weekday_name_length);
+  // A name that copy_name moves fits the buffer without a cut.
+  static_assert(LONGEST_MOVED_NAME <= WEEKDAY_BUFFER);
+  const int32_t name_length = name[0];
+  if (name_is_moved(name_length)) {
+    texts->weekday_name_length = name_length;
+    copy_name(texts->weekday_name, name + 1, name_length);
+  } else {
+    texts->weekday_name_length = name_length < WEEKDAY_BUFFER ? name_length : WEEKDAY_BUFFER;
+    copy_name(texts->weekday_name, name + 1, texts->weekday_name_length);
+  }
 
   if (width >= FIRST_COMPOSED_WIDTH) {
     weekday_words* words = &texts->words;
-    __builtin_memset(words, 0, sizeof *words);
-    zwrdmdy(words->month_text, words->day_text, words->year_text, month, day, year);
+    // Zero up to the end of the year's first block, the last byte that a
+    // text's first block holds; bytes behind it never decide a length.
+    __builtin_memset(words, 0, offsetof(weekday_words, year_text) + BLOCK);
+    zwrdmdy(words->month_text, words->day_text, words->year_text, cells[1], cells[2], cells[0]);
   }
   return TEXTS_READ;
 }

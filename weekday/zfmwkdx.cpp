@@ -3,9 +3,12 @@
 
 #include <emmintrin.h>
 
+#include <cstddef>
+
 #include "core/field_fill.h"
 #include "core/field_text.h"
 #include "core/format_check.h"
+#include "core/range_guard.h"
 #include "frame/host_services.h"
 #include "weekday/text_blocks.h"
 #include "weekday/weekday_pieces.h"
@@ -17,11 +20,7 @@ using weekday::BLOCK;
 using weekday::weekday_pieces;
 
 // Widest field that the swapped form is written for directly.
-constexpr int32_t SWAPPED_FIELD_LIMIT = 64;
-
-// Bytes of the swapped form besides its pieces: ", " after the weekday, " "
-// after the day and after the month.
-constexpr int32_t SWAPPED_PUNCTUATION = 4;
+constexpr int32_t SWAPPED_FIELD_LIMIT = 3 * BLOCK;
 
 // The swap needs at least one year character inside the region; the last
 // one stays in the field's last position.
@@ -37,40 +36,84 @@ int32_t shown_year_length(const weekday_pieces& pieces, int32_t width) {
 // more blank in front whenever no piece holds a blank or a comma, the day
 // piece has 1 or 2 characters, the month piece is not empty and at least 2
 // year characters are shown: then the swapped form can be written at once.
-// Plain pieces are shorter than a block.
-bool swapped_form_fits(const weekday_pieces& pieces, int32_t width) {
-  if (!pieces.plain || width > SWAPPED_FIELD_LIMIT || pieces.year_start > width) return false;
-  return pieces.month_length >= 1 && (pieces.day_length == 1 || pieces.day_length == 2) &&
-         shown_year_length(pieces, width) >= weekday::SHORT_YEAR;
+// The pieces of a width from FIRST_COMPOSED_WIDTH on, as measure_pieces
+// gives them, when they are such; false for any other pieces, or when a
+// text is not plain. Each text is plain when the first byte at most ','
+// in its first block is its NUL, and the day and year texts, which lie one
+// after the other, are examined by one block compare.
+[[gnu::always_inline]] inline bool measure_swapped_pieces(const weekday::weekday_texts& texts, int32_t width,
+                                                          weekday_pieces* pieces) {
+  using namespace weekday;
+  const weekday_words& words = texts.words;
+  const char* const bytes = reinterpret_cast<const char*>(&words);
+  constexpr size_t DAY_AT = offsetof(weekday_words, day_text);
+  constexpr size_t YEAR_AT = offsetof(weekday_words, year_text);
+  static_assert(YEAR_AT == DAY_AT + DAY_TEXT_BUFFER && YEAR_AT + BLOCK <= sizeof(weekday_words));
+
+  const uint32_t month_low = low_byte_mask(words.month_text) | 1u << BLOCK;
+  const uint32_t day_and_year_low = low_byte_mask(words.day_text) | 1u << BLOCK;  // day bits 0..7
+  const int32_t month_text_length = __builtin_ctz(month_low);                      // 0..16
+  const int32_t day_length = __builtin_ctz(day_and_year_low);                      // 0..16
+  const int32_t year_text_length = __builtin_ctz(day_and_year_low >> DAY_TEXT_BUFFER);  // 0..8
+  // All three first low bytes NULs; each lies within the words.
+  if ((words.month_text[month_text_length] | bytes[DAY_AT + day_length] | bytes[YEAR_AT + year_text_length]) != 0) {
+    return false;
+  }
+  // A day of 1 or 2 characters, a year with its NUL in its buffer.
+  if (static_cast<uint32_t>(day_length - 1) > 1u || year_text_length >= YEAR_TEXT_BUFFER) return false;
+
+  const int32_t name_length = texts.weekday_name_length;
+  const int32_t weekday_length = width <= LAST_SHORT_WEEKDAY ? min_of(SHORT_PIECE, name_length) : name_length;
+  if (first_low_byte(texts.weekday_name) < weekday_length) return false;
+  const int32_t month_length =
+      width <= LAST_SHORT_MONTH ? min_of(SHORT_PIECE, month_text_length) : month_text_length;
+  if (month_length < 1) return false;
+
+  const bool last_two = width <= LAST_SHORT_YEAR && year_text_length > SHORT_YEAR;
+  pieces->weekday = texts.weekday_name;
+  pieces->weekday_length = weekday_length;
+  pieces->month = words.month_text;
+  pieces->month_length = month_length;
+  pieces->day = words.day_text;
+  pieces->day_length = day_length;
+  pieces->year = last_two ? words.year_text + year_text_length - SHORT_YEAR : words.year_text;
+  pieces->year_length = last_two ? SHORT_YEAR : year_text_length;
+  pieces->year_start = weekday_length + month_length + day_length + COMPOSITION_PUNCTUATION;
+  pieces->plain = true;
+  return width <= SWAPPED_FIELD_LIMIT && shown_year_length(*pieces, width) >= SHORT_YEAR;
 }
 
 // weekday,␣day␣month␣year right-justified in the field, for pieces that
-// swapped_form_fits. The text is built at the end of a blank buffer, each
+// measure_swapped_pieces. The text is built at the end of a blank buffer, each
 // piece moved as a whole block: the piece after it (or the slack
 // past the text's end) covers the surplus.
-void write_swapped(char* out, int32_t width, const weekday_pieces& pieces) {
+[[gnu::always_inline]] inline void write_swapped(char* out, int32_t width, const weekday_pieces& pieces) {
   char text[SWAPPED_FIELD_LIMIT + BLOCK];
   const __m128i blanks = _mm_set1_epi8(' ');
   for (int32_t i = 0; i < SWAPPED_FIELD_LIMIT; i += BLOCK) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(text + i), blanks);
   }
-  const int32_t shown_year = shown_year_length(pieces, width);
-  const int32_t length =
-      pieces.weekday_length + pieces.day_length + pieces.month_length + shown_year + SWAPPED_PUNCTUATION;
-  char* p = text + SWAPPED_FIELD_LIMIT - length;
-  __builtin_memcpy(p, pieces.weekday, BLOCK);
-  p += pieces.weekday_length;
-  p[0] = ',';
-  p[1] = ' ';
-  p += 2;
-  __builtin_memcpy(p, pieces.day, 2);
-  p += pieces.day_length;
-  *p++ = ' ';
-  __builtin_memcpy(p, pieces.month, BLOCK);
-  p += pieces.month_length;
-  *p++ = ' ';
-  __builtin_memcpy(p, pieces.year, BLOCK);
-  weekday::copy_bytes(out, text + SWAPPED_FIELD_LIMIT - width, width);
+  // Every length lies in 0..SWAPPED_FIELD_LIMIT.
+  const size_t weekday_length = static_cast<uint32_t>(pieces.weekday_length);
+  const size_t day_length = static_cast<uint32_t>(pieces.day_length);
+  const size_t month_length = static_cast<uint32_t>(pieces.month_length);
+  const size_t shown_year = static_cast<uint32_t>(shown_year_length(pieces, width));
+  // Placed from the text's end, which is the field's: the year, the month
+  // and the day each behind a blank, the day behind the weekday and ", ".
+  char* const end = text + SWAPPED_FIELD_LIMIT;
+  char* const year_at = end - shown_year;
+  char* const month_at = year_at - 1 - month_length;
+  char* const day_at = month_at - 1 - day_length;
+  char* const weekday_at = day_at - 2 - weekday_length;
+  __builtin_memcpy(weekday_at, pieces.weekday, BLOCK);
+  __builtin_memcpy(day_at - 2, ", ", 2);
+  __builtin_memcpy(day_at, pieces.day, 2);
+  month_at[-1] = ' ';
+  __builtin_memcpy(month_at, pieces.month, BLOCK);
+  year_at[-1] = ' ';
+  __builtin_memcpy(year_at, pieces.year, BLOCK);
+  const size_t field = static_cast<uint32_t>(width);
+  weekday::copy_bytes(out, end - field, static_cast<int32_t>(field));
 }
 
 // The composition that zfmwkdt wrote, swapped in place: the region from the
@@ -105,29 +148,45 @@ int32_t swap_composition(fmtctx* ctx) {
   return swap_composition(ctx);
 }
 
-}  // namespace
-
 // zfmwkdt's own check would pass here: its limits are zfmwkdx's.
-int32_t weekday::lay_out_swapped(fmtctx* ctx) {
+template <weekday::day_known known>
+[[gnu::always_inline]] inline int32_t lay_out_swapped_form(fmtctx* ctx, double day_in_range = 0) {
+  using namespace weekday;
   const frame::name_entry* table = frame::find_name_table();
   // The host's routines get neither the record nor the field: read once.
   const int32_t width = ctx->width;
   char* const out = ctx->out;
   weekday_texts texts;
-  const int32_t read = read_weekday_texts(ctx, table, &texts);
+  const int32_t read = read_weekday_texts<known>(ctx, table, &texts, day_in_range);
   if (read != TEXTS_READ) return read;
 
-  const weekday_pieces pieces = measure_pieces(texts, width);
   // The weekday alone stays as the composition writes it.
   if (width < FIRST_COMPOSED_WIDTH) {
+    const weekday_pieces pieces = measure_pieces(texts, width);
     write_weekday_alone(out, width, pieces.weekday, pieces.weekday_length);
     return RC_OK;
   }
-  if (swapped_form_fits(pieces, width)) {
+  weekday_pieces pieces;
+  if (measure_swapped_pieces(texts, width, &pieces)) {
     write_swapped(out, width, pieces);
     return RC_OK;
   }
   return compose_and_swap(ctx, texts);
+}
+
+}  // namespace
+
+int32_t weekday::lay_out_swapped(fmtctx* ctx) { return lay_out_swapped_form<day_known::unchecked>(ctx); }
+
+// The day cell lives here, so that zfmdtwk's own frame is not kept across
+// the layout; value points at it again on return.
+int32_t weekday::lay_out_swapped_quotient_in_range(fmtctx* ctx, double quotient) {
+  double* const caller_value = ctx->value;
+  double day_number = core::floor_day_in_range(quotient);
+  ctx->value = &day_number;
+  const int32_t status = lay_out_swapped_form<day_known::in_range>(ctx, day_number);
+  ctx->value = caller_value;
+  return status;
 }
 
 int32_t zfmwkdx(fmtctx* ctx) {
