@@ -13,6 +13,7 @@
 #include "core/fmtctx.h"
 #include "core/range_guard.h"
 #include "frame/host_services.h"
+#include "frame/name_table_walk.h"
 #include "weekday/text_blocks.h"
 
 namespace weekday {
@@ -85,9 +86,10 @@ enum class day_known { unchecked, in_range };
 // once with the field as the guard or the stars left it. A day that the
 // host cannot name gets stars.
 // A day known in range is the one that the caller put in value's cell.
+// The name table is looked up after the host's date routines, so that no
+// register holds it across their calls; they never change the host's chain.
 template <day_known known = day_known::unchecked>
-[[gnu::always_inline]] inline int32_t read_weekday_texts(fmtctx* ctx, const frame::name_entry* table,
-                                                         weekday_texts* texts, double day_in_range = 0) {
+[[gnu::always_inline]] inline int32_t read_weekday_texts(fmtctx* ctx, weekday_texts* texts, double day_in_range = 0) {
   const int32_t width = ctx->width;
   if constexpr (known == day_known::unchecked) {
     // Only an unchecked record gets here with a negative width: nothing fits.
@@ -103,16 +105,23 @@ template <day_known known = day_known::unchecked>
   ctx->outlen = width;
 
   // zfmcymd's steps for a day number that the guard passed, so no NaN:
-  // the cells year, month and day, tested for a NaN at once.
+  // the cells year, month and day, tested for a NaN at once after zwekday,
+  // so that no register holds a result across its call. A serial that is a
+  // NaN leaves one in every cell, and zymdjul is not asked.
   double cells[3];  // year, month, day
-  bool converted = false;
   const double serial = zjuldat(&cells[0], &cells[1], &cells[2], day_number);
   if (!__builtin_isnan(serial)) {
-    zymdjul(&cells[0], &cells[1], &cells[2], serial);
-    const __m128d unordered = _mm_cmpunord_pd(_mm_loadu_pd(&cells[0]), _mm_loadu_pd(&cells[1]));
-    converted = _mm_movemask_pd(unordered) == 0;
+    // The cells' address taken afresh from the frame: no register holds it across zjuldat.
+    double* year_cell;
+    asm("lea %1, %0" : "=r"(year_cell) : "m"(cells[0]));
+    zymdjul(year_cell, year_cell + 1, year_cell + 2, serial);
+  } else {
+    cells[0] = cells[1] = cells[2] = serial;
   }
-  const frame::name_entry name = weekday_entry(table, zwekday(day_number));
+  const double weekday_number = zwekday(day_number);
+  const frame::name_entry name = weekday_entry(frame::walk_to_name_table(), weekday_number);
+  const __m128d unordered = _mm_cmpunord_pd(_mm_loadu_pd(&cells[0]), _mm_loadu_pd(&cells[1]));
+  const bool converted = _mm_movemask_pd(unordered) == 0;
   if (!converted || name == nullptr) return show_stars(ctx);
 
   __builtin_memset(texts->weekday_name, 0, BLOCK);

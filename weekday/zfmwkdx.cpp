@@ -152,12 +152,11 @@ int32_t swap_composition(fmtctx* ctx) {
 template <weekday::day_known known>
 [[gnu::always_inline]] inline int32_t lay_out_swapped_form(fmtctx* ctx, double day_in_range = 0) {
   using namespace weekday;
-  const frame::name_entry* table = frame::find_name_table();
   // The host's routines get neither the record nor the field: read once.
   const int32_t width = ctx->width;
   char* const out = ctx->out;
   weekday_texts texts;
-  const int32_t read = read_weekday_texts<known>(ctx, table, &texts, day_in_range);
+  const int32_t read = read_weekday_texts<known>(ctx, &texts, day_in_range);
   if (read != TEXTS_READ) return read;
 
   // The weekday alone stays as the composition writes it.
