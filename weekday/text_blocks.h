@@ -64,7 +64,8 @@ constexpr bool name_is_moved(int32_t n) {
 [[gnu::always_inline]] inline void copy_name(char* buffer, const unsigned char* name, int32_t n) {
   if (name_is_moved(n)) {
     const size_t last = static_cast<size_t>(n) - 4;  // 0..8
-    const size_t middle = last < 4 ? last : 4;
+    // 0..4: the middle move meets the first and the last for every last up to 8.
+    const size_t middle = last / 2;
     __builtin_memcpy(buffer, name, 4);
     __builtin_memcpy(buffer + middle, name + middle, 4);
     __builtin_memcpy(buffer + last, name + last, 4);
