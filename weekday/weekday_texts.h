@@ -85,11 +85,14 @@ enum class day_known { unchecked, in_range };
 // order in which the host is asked: TEXTS_READ, or the status to return at
 // once with the field as the guard or the stars left it. A day that the
 // host cannot name gets stars.
-// A day known in range is the one that the caller put in value's cell.
+// A day known in range is the one that the caller put in its own cell,
+// day_cell, at which value points; zwekday reads it there again, so that no
+// register keeps it across zjuldat's and zymdjul's calls.
 // The name table is looked up after the host's date routines, so that no
 // register holds it across their calls; they never change the host's chain.
 template <day_known known = day_known::unchecked>
-[[gnu::always_inline]] inline int32_t read_weekday_texts(fmtctx* ctx, weekday_texts* texts, double day_in_range = 0) {
+[[gnu::always_inline]] inline int32_t read_weekday_texts(fmtctx* ctx, weekday_texts* texts,
+                                                         const double* day_cell = nullptr) {
   const int32_t width = ctx->width;
   if constexpr (known == day_known::unchecked) {
     // Only an unchecked record gets here with a negative width: nothing fits.
@@ -101,7 +104,7 @@ template <day_known known = day_known::unchecked>
       default: break;
     }
   }
-  const double day_number = known == day_known::in_range ? day_in_range : *ctx->value;
+  const double day_number = known == day_known::in_range ? *day_cell : *ctx->value;
   ctx->outlen = width;
 
   // zfmcymd's steps for a day number that the guard passed, so no NaN:
@@ -118,7 +121,7 @@ template <day_known known = day_known::unchecked>
   } else {
     cells[0] = cells[1] = cells[2] = serial;
   }
-  const double weekday_number = zwekday(day_number);
+  const double weekday_number = zwekday(known == day_known::in_range ? *day_cell : day_number);
   const frame::name_entry name = weekday_entry(frame::walk_to_name_table(), weekday_number);
   const __m128d unordered = _mm_cmpunord_pd(_mm_loadu_pd(&cells[0]), _mm_loadu_pd(&cells[1]));
   const bool converted = _mm_movemask_pd(unordered) == 0;

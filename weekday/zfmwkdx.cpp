@@ -150,13 +150,13 @@ int32_t swap_composition(fmtctx* ctx) {
 
 // zfmwkdt's own check would pass here: its limits are zfmwkdx's.
 template <weekday::day_known known>
-[[gnu::always_inline]] inline int32_t lay_out_swapped_form(fmtctx* ctx, double day_in_range = 0) {
+[[gnu::always_inline]] inline int32_t lay_out_swapped_form(fmtctx* ctx, const double* day_cell = nullptr) {
   using namespace weekday;
   // The host's routines get neither the record nor the field: read once.
   const int32_t width = ctx->width;
   char* const out = ctx->out;
   weekday_texts texts;
-  const int32_t read = read_weekday_texts<known>(ctx, &texts, day_in_range);
+  const int32_t read = read_weekday_texts<known>(ctx, &texts, day_cell);
   if (read != TEXTS_READ) return read;
 
   // The weekday alone stays as the composition writes it.
@@ -183,7 +183,7 @@ int32_t weekday::lay_out_swapped_quotient_in_range(fmtctx* ctx, double quotient)
   double* const caller_value = ctx->value;
   double day_number = core::floor_day_in_range(quotient);
   ctx->value = &day_number;
-  const int32_t status = lay_out_swapped_form<day_known::in_range>(ctx, day_number);
+  const int32_t status = lay_out_swapped_form<day_known::in_range>(ctx, &day_number);
   ctx->value = caller_value;
   return status;
 }
