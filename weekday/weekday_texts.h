@@ -114,9 +114,7 @@ template <day_known known = day_known::unchecked>
   double cells[3];  // year, month, day
   const double serial = zjuldat(&cells[0], &cells[1], &cells[2], day_number);
   if (!__builtin_isnan(serial)) {
-    // The cells' address taken afresh from the frame: no register holds it across zjuldat.
-    double* year_cell;
-    asm("lea %1, %0" : "=r"(year_cell) : "m"(cells[0]));
+    double* const year_cell = fresh_address(cells[0]);
     zymdjul(year_cell, year_cell + 1, year_cell + 2, serial);
   } else {
     cells[0] = cells[1] = cells[2] = serial;
