@@ -153,12 +153,14 @@ int32_t swap_composition(fmtctx* ctx) {
 template <weekday::day_known known>
 [[gnu::always_inline]] inline int32_t lay_out_swapped_form(fmtctx* ctx, const double* day_cell = nullptr) {
   using namespace weekday;
-  // The host's routines get neither the record nor the field: read once.
+  // The host's routines get neither the record nor the field: each is read
+  // once, the field's address after their calls, so that no register keeps
+  // it across them.
   const int32_t width = ctx->width;
-  char* const out = ctx->out;
   weekday_texts texts;
   const int32_t read = read_weekday_texts<known>(ctx, &texts, day_cell);
   if (read != TEXTS_READ) return read;
+  char* const out = ctx->out;
 
   // The weekday alone stays as the composition writes it.
   if (width < FIRST_COMPOSED_WIDTH) {
