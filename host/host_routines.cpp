@@ -33,17 +33,18 @@ bool supported_day(double x, int64_t& day) {
   return true;
 }
 
-// The date of a day number. A layout asks for the same day twice in a row
-// (zday, then zymdjul), so each thread keeps its last conversion.
-thread_local int64_t t_last_day = std::numeric_limits<int64_t>::min();  // no day
-thread_local civil_date t_last_date = {0, 0, 0};
+// The weekday of a day that supported_day accepted, counted from the first
+// supported day: that count n is not negative and below 2^30, where
+// n * ceil(2^33 / 7) >> 33 is n / 7 rounded down (it is while 6n, the
+// count times 7 * ceil(2^33 / 7) - 2^33, stays below 2^33), so one product
+// and one shift give the remainder.
+constexpr int32_t kFirstSupportedWeekday = weekday_from_days(FIRST_SUPPORTED_DAY);
+constexpr uint64_t kSevenths = ((uint64_t{1} << 33) + 6) / 7;  // ceil(2^33 / 7)
 
-civil_date date_of(int64_t day) {
-  if (day != t_last_day) {
-    t_last_date = civil_from_days(day);
-    t_last_day = day;
-  }
-  return t_last_date;
+int32_t weekday_of_supported_day(int64_t day) {
+  const auto n = static_cast<uint64_t>(day - FIRST_SUPPORTED_DAY + (kFirstSupportedWeekday - 1));  // [0, 730484140]
+  const uint64_t weeks = n * kSevenths >> 33;
+  return static_cast<int32_t>(n - 7 * weeks + 1);  // [1, 7]
 }
 
 // "00" to "99": two digits at a time.
@@ -52,33 +53,11 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// The words of almost every call, days of month (1 to 99) and four-digit
-// years (1000 to 9999), from the pair table; false for any other value.
-bool short_decimal_word(char* out, size_t size, double x) {
-  if (size < 5 || !(x >= 1.0 && x < 10000.0)) return false;
-  const auto v = static_cast<uint32_t>(x);  // truncation toward zero
-  if (v < 10) {
-    out[0] = static_cast<char>('0' + v);
-    out[1] = '\0';
-  } else if (v < 100) {
-    std::memcpy(out, kDigitPairs + 2 * v, 2);
-    out[2] = '\0';
-  } else if (v >= 1000) {
-    std::memcpy(out, kDigitPairs + 2 * (v / 100), 2);
-    std::memcpy(out + 2, kDigitPairs + 2 * (v % 100), 2);
-    out[4] = '\0';
-  } else {
-    return false;
-  }
-  return true;
-}
-
 // Writes the decimal digits of the integer part of x and a NUL into a
 // buffer of `size` bytes; an empty text when x is not finite or its digits
 // and NUL do not fit.
 void decimal_word(char* out, size_t size, double x) {
   if (out == nullptr || size == 0) return;
-  if (short_decimal_word(out, size, x)) return;
   out[0] = '\0';
   // 1e15 keeps the truncated value exact and every digit count below 17.
   if (!(std::fabs(x) < 1e15)) return;
@@ -96,6 +75,37 @@ void decimal_word(char* out, size_t size, double x) {
   if (value < 0) *p++ = '-';
   while (n != 0) *p++ = digits[--n];
   *p = '\0';
+}
+
+// The words of almost every call from the pair table, each value range
+// tested first where it is most common; any other value takes the general
+// form. Both buffers hold 8 bytes.
+constexpr size_t kNumberWordSize = 8;
+
+void day_word(char* out, double day) {
+  if (out != nullptr && day >= 1.0 && day < 100.0) {
+    const auto v = static_cast<uint32_t>(day);  // [1, 99], truncated toward zero
+    if (v >= 10) {
+      std::memcpy(out, kDigitPairs + 2 * v, 2);
+      out[2] = '\0';
+    } else {
+      out[0] = static_cast<char>('0' + v);
+      out[1] = '\0';
+    }
+    return;
+  }
+  decimal_word(out, kNumberWordSize, day);
+}
+
+void year_word(char* out, double year) {
+  if (out != nullptr && year >= 1000.0 && year < 10000.0) {
+    const auto v = static_cast<uint32_t>(year);  // [1000, 9999], truncated toward zero
+    std::memcpy(out, kDigitPairs + 2 * (v / 100), 2);
+    std::memcpy(out + 2, kDigitPairs + 2 * (v % 100), 2);
+    out[4] = '\0';
+    return;
+  }
+  decimal_word(out, kNumberWordSize, year);
 }
 
 std::atomic<uint64_t> g_missing_calls{0};
@@ -120,7 +130,7 @@ extern "C" {
 double host_zday(double day_number) {
   int64_t day;
   if (!supported_day(day_number, day)) return kNaN;
-  return date_of(day).day;
+  return civil_from_supported_day(day).day;
 }
 
 // The serial is the floored day number; the cells are left to zymdjul.
@@ -134,7 +144,7 @@ void host_zymdjul(double* year, double* month, double* day, double serial) {
   int64_t d;
   double y = kNaN, m = kNaN, dm = kNaN;
   if (supported_day(serial, d)) {
-    const civil_date date = date_of(d);
+    const civil_date date = civil_from_supported_day(d);
     y = static_cast<double>(date.year);
     m = date.month;
     dm = date.day;
@@ -146,7 +156,7 @@ void host_zymdjul(double* year, double* month, double* day, double serial) {
 
 double host_zwekday(double day_number) {
   int64_t day;
-  if (supported_day(day_number, day)) return weekday_from_days(day);
+  if (supported_day(day_number, day)) return weekday_of_supported_day(day);
   if (!std::isfinite(day_number)) return kNaN;
   // Beyond the calendar's days the weekday still follows: fmod is exact.
   const double r = std::fmod(std::floor(day_number), 7.0);  // [-6, 6]
@@ -155,14 +165,15 @@ double host_zwekday(double day_number) {
 
 void host_zwrdmdy(char* month_text, char* day_text, char* year_text, double month, double day, double year) {
   if (month_text != nullptr) {
-    month_text[0] = '\0';
     if (month >= 1.0 && month < 13.0) {
-      const auto m = static_cast<size_t>(month);  // [1, 12]
-      std::memcpy(month_text, word_names().month_words[m - 1], MONTH_WORD_SIZE);
+      const auto m = static_cast<int64_t>(month);  // [1, 12]
+      std::memcpy(month_text, month_words().words[m - 1], MONTH_WORD_SIZE);
+    } else {
+      month_text[0] = '\0';
     }
   }
-  decimal_word(day_text, 8, day);
-  decimal_word(year_text, 8, year);
+  day_word(day_text, day);
+  year_word(year_text, year);
 }
 
 int32_t host_zfmmiss(fmtctx* ctx) {

@@ -1,18 +1,32 @@
 // The built-in name sets and their snapshots.
 #include <atomic>
-#include <cstring>
 #include <mutex>
 
 #include "host/name_snapshot.h"
 
 namespace host {
+namespace {
+
+constexpr std::array<std::string_view, 12> kEnglishMonths = {
+    "January", "February", "March", "April", "May", "June", "July", "August", "September", "October",
+    "November", "December"};
+
+constexpr month_word_table kEnglishMonthWords = make_month_words(kEnglishMonths);
+
+std::array<std::string_view, 12> month_views(const name_set& names) {
+  std::array<std::string_view, 12> views;
+  for (size_t m = 0; m < 12; ++m) views[m] = names.months[m];
+  return views;
+}
+
+}  // namespace
 
 const name_set& english_names() {
-  static const name_set names{
-      "en",
-      {"January", "February", "March", "April", "May", "June", "July", "August", "September", "October",
-       "November", "December"},
-      {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"}};
+  static const name_set names = [] {
+    name_set set{"en", {}, {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"}};
+    for (size_t m = 0; m < 12; ++m) set.months[m] = kEnglishMonths[m];
+    return set;
+  }();
   return names;
 }
 
@@ -62,12 +76,7 @@ std::shared_ptr<const name_snapshot> make_name_snapshot(const name_set& names) {
   for (int w = 1; w <= 7; ++w) append(NAME_WEEKDAY_BASE + w, names.weekdays[static_cast<size_t>(w - 1)]);
   for (size_t k = 0; k < snapshot->table.size(); ++k) snapshot->table[k] = bytes.data() + offset[k];
 
-  for (size_t m = 0; m < 12; ++m) {
-    const std::string& name = names.months[m];
-    const size_t n = name.size() < MONTH_WORD_SIZE - 1 ? name.size() : MONTH_WORD_SIZE - 1;
-    std::memset(snapshot->month_words[m], 0, MONTH_WORD_SIZE);
-    std::memcpy(snapshot->month_words[m], name.data(), n);
-  }
+  snapshot->month_words = make_month_words(month_views(names));
   return snapshot;
 }
 
@@ -81,19 +90,15 @@ namespace {
 // The published snapshot stays alive here; readers take the raw pointer.
 std::mutex g_publish_mutex;
 std::shared_ptr<const name_snapshot> g_published;
-std::atomic<const name_snapshot*> g_word_names{nullptr};
 
 }  // namespace
 
+constinit std::atomic<const month_word_table*> g_published_month_words{&kEnglishMonthWords};
+
 void publish_word_names(std::shared_ptr<const name_snapshot> snapshot) {
   std::lock_guard<std::mutex> lock(g_publish_mutex);
-  g_word_names.store(snapshot.get(), std::memory_order_release);
+  g_published_month_words.store(&snapshot->month_words, std::memory_order_release);
   g_published = std::move(snapshot);
-}
-
-const name_snapshot& word_names() {
-  const name_snapshot* published = g_word_names.load(std::memory_order_acquire);
-  return published != nullptr ? *published : *english_snapshot();
 }
 
 }  // namespace host

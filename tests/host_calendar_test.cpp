@@ -150,11 +150,29 @@ TEST(HostCalendar, AgreesWithProlepticGregorianUpToTheSkippedLeapDays) {
 TEST(HostCalendar, SupportedRangeRoundTripsToItsEdges) {
   EXPECT_EQ(host::FIRST_SUPPORTED_DAY, host::days_from_civil({-999999, 1, 1}));
   EXPECT_EQ(host::LAST_SUPPORTED_DAY, host::days_from_civil({999999, 12, 31}));
-  for (int64_t day = host::FIRST_SUPPORTED_DAY; day <= host::LAST_SUPPORTED_DAY; day += 997) {
+  // The routines, which take shorter roads for the days they convert,
+  // agree with the calendar there too, up to the last supported day.
+  auto check = [](int64_t day) {
     const civil_date date = host::civil_from_days(day);
     ASSERT_EQ(host::days_from_civil(date), day) << text(date);
     ASSERT_GE(date.day, 1);
     ASSERT_LE(date.day, host::days_in_month(date.year, date.month)) << text(date);
+    const auto x = static_cast<double>(day);
+    double y = 0, m = 0, d = 0;
+    host::host_zymdjul(&y, &m, &d, x);
+    ASSERT_TRUE(y == static_cast<double>(date.year) && m == date.month && d == date.day && host::host_zday(x) == d)
+        << day << ": " << text(date) << ", routines " << y << "-" << m << "-" << d;
+    ASSERT_EQ(host::host_zwekday(x), host::weekday_from_days(day)) << day;
+  };
+  for (int64_t day = host::FIRST_SUPPORTED_DAY; day <= host::LAST_SUPPORTED_DAY; day += 997) check(day);
+  for (int64_t offset = 0; offset < 8; ++offset) {
+    check(host::FIRST_SUPPORTED_DAY + offset);
+    check(host::LAST_SUPPORTED_DAY - offset);
+  }
+  // Every era starts on 1 March of a year divisible by 4000.
+  for (int64_t year = -996000; year <= 996000; year += 4000) {
+    check(host::days_from_civil({year, 3, 1}) - 1);
+    check(host::days_from_civil({year, 3, 1}));
   }
   // Each step across the boundary of two eras is one day.
   for (int64_t year : {-4000, 0, 4000, 8000}) {

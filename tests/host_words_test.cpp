@@ -1,6 +1,6 @@
 // The host's words and dates on the paths that skip the general work: the
 // day and year words from the digit-pair table against std::to_string, and
-// the per-thread memo of the last date against the calendar itself.
+// the dates of days asked in turn on several threads against the calendar.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,28 +14,36 @@
 
 namespace {
 
-std::string year_word(double year) {
-  char month[24], day[8], text[8 + 8];
-  std::memset(text, 0x5A, sizeof text);
-  host::host_zwrdmdy(month, day, text, 1, 1, year);
-  EXPECT_NE(std::memchr(text, 0, 8), nullptr) << year;
-  EXPECT_EQ(text[8], '\x5A') << year;
-  return text;
+// The day and the year word of the same value, each checked to end in its
+// 8-byte buffer; the pair of them joined by a blank.
+std::string day_and_year_words(double x) {
+  char month[24], day[8 + 8], year[8 + 8];
+  std::memset(day, 0x5A, sizeof day);
+  std::memset(year, 0x5A, sizeof year);
+  host::host_zwrdmdy(month, day, year, 1, x, x);
+  for (const char* text : {day, year}) {
+    EXPECT_NE(std::memchr(text, 0, 8), nullptr) << x;
+    EXPECT_EQ(text[8], '\x5A') << x;
+  }
+  return std::string(day) + " " + year;
 }
 
 TEST(HostWords, EveryIntegerAndFractionMatchesItsDecimalText) {
+  auto twice = [](const std::string& text) { return text + " " + text; };
   for (int64_t v = -1200; v <= 12000; ++v) {
     const std::string expected = std::to_string(v);
-    EXPECT_EQ(year_word(static_cast<double>(v)), expected);
+    EXPECT_EQ(day_and_year_words(static_cast<double>(v)), twice(expected));
     // The fraction is dropped toward zero.
     const double fraction = v >= 0 ? 0.75 : -0.75;
-    EXPECT_EQ(year_word(static_cast<double>(v) + fraction), v == 0 ? "0" : expected) << v;
+    EXPECT_EQ(day_and_year_words(static_cast<double>(v) + fraction), twice(v == 0 ? "0" : expected)) << v;
   }
-  EXPECT_EQ(year_word(0.5), "0");
-  EXPECT_EQ(year_word(-0.5), "0");
-  EXPECT_EQ(year_word(9999.999), "9999");
-  EXPECT_EQ(year_word(std::nextafter(10000.0, 0.0)), "9999");
-  EXPECT_EQ(year_word(10000.0), "10000");
+  for (const double x : {0.5, -0.5}) EXPECT_EQ(day_and_year_words(x), "0 0");
+  EXPECT_EQ(day_and_year_words(9.999), "9 9");
+  EXPECT_EQ(day_and_year_words(std::nextafter(100.0, 0.0)), "99 99");
+  EXPECT_EQ(day_and_year_words(999.999), "999 999");
+  EXPECT_EQ(day_and_year_words(9999.999), "9999 9999");
+  EXPECT_EQ(day_and_year_words(std::nextafter(10000.0, 0.0)), "9999 9999");
+  EXPECT_EQ(day_and_year_words(10000.0), "10000 10000");
 }
 
 // Alternating days, on several threads at once: each routine answers for

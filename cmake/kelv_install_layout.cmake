@@ -1,0 +1,12 @@
+# Where an install puts things, below the prefix:
+#   bin/fmthost, lib/kelv/<module>.so, share/doc/kelv/, share/man/man1/.
+include(GNUInstallDirs)
+
+# Not CMAKE_INSTALL_LIBDIR, which may be a multiarch directory: an installed
+# fmthost looks for its modules in ../lib/kelv beside its own directory.
+set(KELV_INSTALL_MODULE_DIR "lib/kelv")
+
+# Directories an install creates get these modes whatever the umask, so that
+# a package made from the install is the same on every machine.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -1,0 +1,50 @@
+# cmake -DFMTHOST=<tool> -DBASE=<fmthost.h2m> -DOUTPUT=<file> -P man_page_include.cmake
+#
+# Writes help2man's include file: BASE, then a COMMANDS section with each
+# command's own --help text, the commands being the ones the tool's --help
+# lists under "Commands:".
+execute_process(COMMAND "${FMTHOST}" --help OUTPUT_VARIABLE tool_help RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${FMTHOST} --help failed (${status})")
+endif()
+
+# Lines between "Commands:" and the next blank line; a command line starts
+# with two blanks and the command's name.
+string(REPLACE "\n" ";" lines "${tool_help}")
+set(in_commands FALSE)
+set(commands "")
+foreach(line IN LISTS lines)
+  if(line STREQUAL "Commands:")
+    set(in_commands TRUE)
+  elseif(in_commands AND line STREQUAL "")
+    break()
+  elseif(in_commands AND line MATCHES "^  ([a-z]+)( |$)")
+    list(APPEND commands "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+if(NOT commands)
+  message(FATAL_ERROR "${FMTHOST} --help lists no commands")
+endif()
+
+file(READ "${BASE}" page)
+string(APPEND page "\n[commands]\n")
+foreach(command IN LISTS commands)
+  execute_process(COMMAND "${FMTHOST}" ${command} --help OUTPUT_VARIABLE text RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${FMTHOST} ${command} --help failed (${status})")
+  endif()
+  # Plain text into roff: backslashes and hyphens escaped, a line that
+  # starts with a control character made literal.
+  string(REPLACE "\\" "\\e" text "${text}")
+  string(REPLACE "-" "\\-" text "${text}")
+  string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" text "${text}")
+  # The one character beyond ASCII the tool shows, as groff names it.
+  string(REPLACE "␣" "\\[u2423]" text "${text}")
+  string(HEX "${text}" bytes)
+  if(bytes MATCHES "^(..)*[89a-f]")
+    message(FATAL_ERROR "${FMTHOST} ${command} --help: a character beyond ASCII "
+                        "that packaging/man_page_include.cmake cannot yet write in roff")
+  endif()
+  string(APPEND page ".SS \"fmthost ${command}\"\n.nf\n${text}.fi\n")
+endforeach()
+file(WRITE "${OUTPUT}" "${page}")
