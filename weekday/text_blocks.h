@@ -12,6 +12,16 @@ namespace weekday {
 
 inline constexpr int32_t BLOCK = 16;
 
+// The address of an object in the frame, taken where it is used: the
+// compiler cannot keep an earlier copy of it in a saved register across a
+// call in between.
+template <typename T>
+[[gnu::always_inline]] inline T* fresh_address(T& object) {
+  T* address;
+  asm("lea %1, %0" : "=r"(address) : "m"(object));
+  return address;
+}
+
 // Bits 0..15: which bytes of the block at `block` equal c.
 [[gnu::always_inline]] inline uint32_t byte_mask(const char* block, char c) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
@@ -64,7 +74,8 @@ constexpr bool name_is_moved(int32_t n) {
 [[gnu::always_inline]] inline void copy_name(char* buffer, const unsigned char* name, int32_t n) {
   if (name_is_moved(n)) {
     const size_t last = static_cast<size_t>(n) - 4;  // 0..8
-    const size_t middle = last < 4 ? last : 4;
+    // 0..4: the middle move meets the first and the last for every last up to 8.
+    const size_t middle = last / 2;
     __builtin_memcpy(buffer, name, 4);
     __builtin_memcpy(buffer + middle, name + middle, 4);
     __builtin_memcpy(buffer + last, name + last, 4);

@@ -13,6 +13,7 @@
 #include "core/fmtctx.h"
 #include "core/range_guard.h"
 #include "frame/host_services.h"
+#include "frame/name_table_walk.h"
 #include "weekday/text_blocks.h"
 
 namespace weekday {
@@ -84,10 +85,14 @@ enum class day_known { unchecked, in_range };
 // order in which the host is asked: TEXTS_READ, or the status to return at
 // once with the field as the guard or the stars left it. A day that the
 // host cannot name gets stars.
-// A day known in range is the one that the caller put in value's cell.
+// A day known in range is the one that the caller put in its own cell,
+// day_cell, at which value points; zwekday reads it there again, so that no
+// register keeps it across zjuldat's and zymdjul's calls.
+// The name table is looked up after the host's date routines, so that no
+// register holds it across their calls; they never change the host's chain.
 template <day_known known = day_known::unchecked>
-[[gnu::always_inline]] inline int32_t read_weekday_texts(fmtctx* ctx, const frame::name_entry* table,
-                                                         weekday_texts* texts, double day_in_range = 0) {
+[[gnu::always_inline]] inline int32_t read_weekday_texts(fmtctx* ctx, weekday_texts* texts,
+                                                         const double* day_cell = nullptr) {
   const int32_t width = ctx->width;
   if constexpr (known == day_known::unchecked) {
     // Only an unchecked record gets here with a negative width: nothing fits.
@@ -99,20 +104,25 @@ template <day_known known = day_known::unchecked>
       default: break;
     }
   }
-  const double day_number = known == day_known::in_range ? day_in_range : *ctx->value;
+  const double day_number = known == day_known::in_range ? *day_cell : *ctx->value;
   ctx->outlen = width;
 
   // zfmcymd's steps for a day number that the guard passed, so no NaN:
-  // the cells year, month and day, tested for a NaN at once.
+  // the cells year, month and day, tested for a NaN at once after zwekday,
+  // so that no register holds a result across its call. A serial that is a
+  // NaN leaves one in every cell, and zymdjul is not asked.
   double cells[3];  // year, month, day
-  bool converted = false;
   const double serial = zjuldat(&cells[0], &cells[1], &cells[2], day_number);
   if (!__builtin_isnan(serial)) {
-    zymdjul(&cells[0], &cells[1], &cells[2], serial);
-    const __m128d unordered = _mm_cmpunord_pd(_mm_loadu_pd(&cells[0]), _mm_loadu_pd(&cells[1]));
-    converted = _mm_movemask_pd(unordered) == 0;
+    double* const year_cell = fresh_address(cells[0]);
+    zymdjul(year_cell, year_cell + 1, year_cell + 2, serial);
+  } else {
+    cells[0] = cells[1] = cells[2] = serial;
   }
-  const frame::name_entry name = weekday_entry(table, zwekday(day_number));
+  const double weekday_number = zwekday(known == day_known::in_range ? *day_cell : day_number);
+  const frame::name_entry name = weekday_entry(frame::walk_to_name_table(), weekday_number);
+  const __m128d unordered = _mm_cmpunord_pd(_mm_loadu_pd(&cells[0]), _mm_loadu_pd(&cells[1]));
+  const bool converted = _mm_movemask_pd(unordered) == 0;
   if (!converted || name == nullptr) return show_stars(ctx);
 
   __builtin_memset(texts->weekday_name, 0, BLOCK);

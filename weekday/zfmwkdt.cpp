@@ -52,12 +52,11 @@ int32_t weekday::write_composition(fmtctx* ctx, weekday_pieces pieces) {
 }
 
 int32_t zfmwkdt(fmtctx* ctx) {
-  const frame::name_entry* table = frame::find_name_table();
   const int32_t rc = core::check_width_and_decimals(ctx, weekday::LAYOUT_LIMITS);
   if (rc != RC_OK) return rc;
 
   weekday::weekday_texts texts;
-  const int32_t read = weekday::read_weekday_texts(ctx, table, &texts);
+  const int32_t read = weekday::read_weekday_texts(ctx, &texts);
   if (read != weekday::TEXTS_READ) return read;
   return weekday::write_composition(ctx, weekday::measure_pieces(texts, ctx->width));
 }

@@ -44,7 +44,8 @@ int32_t shown_year_length(const weekday_pieces& pieces, int32_t width) {
 [[gnu::always_inline]] inline bool measure_swapped_pieces(const weekday::weekday_texts& texts, int32_t width,
                                                           weekday_pieces* pieces) {
   using namespace weekday;
-  const weekday_words& words = texts.words;
+  // The words' address after zwrdmdy, not the one that it was given.
+  const weekday_words& words = *fresh_address(texts.words);
   const char* const bytes = reinterpret_cast<const char*>(&words);
   constexpr size_t DAY_AT = offsetof(weekday_words, day_text);
   constexpr size_t YEAR_AT = offsetof(weekday_words, year_text);
@@ -150,15 +151,16 @@ int32_t swap_composition(fmtctx* ctx) {
 
 // zfmwkdt's own check would pass here: its limits are zfmwkdx's.
 template <weekday::day_known known>
-[[gnu::always_inline]] inline int32_t lay_out_swapped_form(fmtctx* ctx, double day_in_range = 0) {
+[[gnu::always_inline]] inline int32_t lay_out_swapped_form(fmtctx* ctx, const double* day_cell = nullptr) {
   using namespace weekday;
-  const frame::name_entry* table = frame::find_name_table();
-  // The host's routines get neither the record nor the field: read once.
+  // The host's routines get neither the record nor the field: each is read
+  // once, the field's address after their calls, so that no register keeps
+  // it across them.
   const int32_t width = ctx->width;
-  char* const out = ctx->out;
   weekday_texts texts;
-  const int32_t read = read_weekday_texts<known>(ctx, table, &texts, day_in_range);
+  const int32_t read = read_weekday_texts<known>(ctx, &texts, day_cell);
   if (read != TEXTS_READ) return read;
+  char* const out = ctx->out;
 
   // The weekday alone stays as the composition writes it.
   if (width < FIRST_COMPOSED_WIDTH) {
@@ -184,7 +186,7 @@ int32_t weekday::lay_out_swapped_quotient_in_range(fmtctx* ctx, double quotient)
   double* const caller_value = ctx->value;
   double day_number = core::floor_day_in_range(quotient);
   ctx->value = &day_number;
-  const int32_t status = lay_out_swapped_form<day_known::in_range>(ctx, day_number);
+  const int32_t status = lay_out_swapped_form<day_known::in_range>(ctx, &day_number);
   ctx->value = caller_value;
   return status;
 }
