@@ -5,23 +5,17 @@
 
 #include "core/fmtctx.h"
 #include "core/format_check.h"
+#include "frame/format_widths.h"
 
 namespace datetime_date {
 
-struct format_widths {
-  int16_t min_width;
-  int16_t max_width;
-  int16_t default_width;
-};
-
 // DTDATE's widths: its format item registers them and its check accepts
 // exactly them, with 0 decimals.
-inline constexpr format_widths DTDATE_WIDTHS = {5, 9, 7};
+inline constexpr frame::format_widths DTDATE_WIDTHS = {5, 9, 7};
 inline constexpr int32_t DTDATE_MAX_DECIMALS = 0;
 inline constexpr core::format_limits DTDATE_LIMITS = {DTDATE_WIDTHS.min_width, DTDATE_WIDTHS.max_width,
                                                       DTDATE_MAX_DECIMALS};
-static_assert(DTDATE_WIDTHS.min_width <= DTDATE_WIDTHS.default_width &&
-              DTDATE_WIDTHS.default_width <= DTDATE_WIDTHS.max_width);
+static_assert(frame::widths_are_ordered(DTDATE_WIDTHS));
 
 }  // namespace datetime_date
 

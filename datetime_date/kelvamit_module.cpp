@@ -8,8 +8,7 @@ namespace {
 
 using datetime_date::DTDATE_WIDTHS;
 
-const fmtitem fmtitems[1] = {frame::make_format_item("DTDATE", DTDATE_WIDTHS.min_width, DTDATE_WIDTHS.max_width,
-                                                     DTDATE_WIDTHS.default_width)};
+const fmtitem fmtitems[1] = {frame::make_format_item("DTDATE", DTDATE_WIDTHS)};
 
 constexpr char token1[] = "KVMT1000";
 constexpr char token3[] = "$KELVAMIT$R100$B01";  // 18 characters in this module

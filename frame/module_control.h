@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "frame/format_widths.h"
 #include "frame/host_records.h"
 
 extern "C" {
@@ -65,6 +66,12 @@ constexpr fmtitem make_format_item(const char (&name)[N], int16_t min_width, int
   item.default_width = default_width;
   item.item_kind = FMTITEM_KIND;
   return item;
+}
+
+// The item of a format whose widths are given once, in a format_widths.
+template <size_t N>
+constexpr fmtitem make_format_item(const char (&name)[N], format_widths widths) {
+  return make_format_item(name, widths.min_width, widths.max_width, widths.default_width);
 }
 
 }  // namespace frame

@@ -4,17 +4,12 @@
 
 #include <cstdint>
 
+#include "frame/format_widths.h"
+
 namespace weekday {
 
-struct format_widths {
-  int16_t min_width;
-  int16_t max_width;
-  int16_t default_width;
-};
-
-inline constexpr format_widths DTWKDATX_WIDTHS = {3, 37, 29};
-static_assert(DTWKDATX_WIDTHS.min_width <= DTWKDATX_WIDTHS.default_width &&
-              DTWKDATX_WIDTHS.default_width <= DTWKDATX_WIDTHS.max_width);
+inline constexpr frame::format_widths DTWKDATX_WIDTHS = {3, 37, 29};
+static_assert(frame::widths_are_ordered(DTWKDATX_WIDTHS));
 
 // The layouts accept decimals up to one less than the widest field; the
 // format function, registered for whole days, none.

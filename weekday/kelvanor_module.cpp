@@ -7,9 +7,7 @@
 
 namespace {
 
-constexpr weekday::format_widths widths = weekday::DTWKDATX_WIDTHS;
-const fmtitem fmtitems[1] = {
-    frame::make_format_item("DTWKDATX", widths.min_width, widths.max_width, widths.default_width)};
+const fmtitem fmtitems[1] = {frame::make_format_item("DTWKDATX", weekday::DTWKDATX_WIDTHS)};
 
 constexpr char token1[] = "KVNR1000";
 constexpr char token3[] = "$KELVANOR$R100$B0001";  // 20 characters in this module
