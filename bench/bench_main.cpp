@@ -157,9 +157,13 @@ void add_module_variant(const std::string& format, int width) {
               [function, width] { return module_formatter(function, width); });
 }
 
+// A width of each band of the layouts: DTWKDATX shows the weekday alone up
+// to 14 (abbreviated up to 8) and a date from 15, whose year, weekday and
+// month are written out in full from 17, 23 and 29; DTDATE adds the year
+// from 7 and a leading blank at 6 and 8.
 void register_variants() {
-  for (int width : {8, 17, 29, 37}) add_module_variant("DTWKDATX", width);
-  for (int width : {5, 7, 9}) add_module_variant("DTDATE", width);
+  for (int width : {3, 8, 14, 15, 17, 23, 29, 37}) add_module_variant("DTWKDATX", width);
+  for (int width : {5, 6, 7, 8, 9}) add_module_variant("DTDATE", width);
   add_library_variant<strftime_weekday_date>("DTWKDATX", "strftime");
   add_library_variant<strftime_date>("DTDATE", "strftime");
 #if KELV_BENCH_HAVE_FMT
