@@ -3,8 +3,6 @@
 // and messages.
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -20,8 +18,7 @@
 #include <vector>
 
 #include "host/module_loader.h"
-
-extern char** environ;
+#include "tests/run_program.h"
 
 namespace {
 
@@ -61,10 +58,10 @@ fs::path write_file(const std::string& name, const std::string& bytes) {
 }
 
 // Where a run's standard input comes from and its output goes to, when
-// not from and to scratch files.
+// not from the input text and to a pipe.
 struct io_paths {
-  std::string input_path;   // in place of the input text
-  std::string output_path;  // in place of a scratch file; out is then not read
+  std::string input_path;      // in place of the input text
+  std::string output_path;     // in place of a pipe; out is then not read
   bool output_closed = false;  // no standard output at all
 };
 
@@ -73,44 +70,17 @@ struct io_paths {
 // when empty).
 run_result run(const std::vector<std::string>& args, const std::string& input = "",
                const std::string& module_path = "", const io_paths& io = {}) {
-  static int counter = 0;
-  const std::string tag = std::to_string(++counter);
-  const fs::path in = io.input_path.empty() ? write_file("in" + tag, input) : fs::path(io.input_path);
-  const fs::path out = io.output_path.empty() ? scratch() / ("out" + tag) : fs::path(io.output_path);
-  const fs::path err = scratch() / ("err" + tag);
-
-  std::vector<std::string> env_texts;
-  for (char** e = environ; *e; ++e) {
-    if (std::string(*e).rfind("KELV_MODULE_PATH=", 0) != 0) env_texts.emplace_back(*e);
-  }
-  if (!module_path.empty()) env_texts.push_back("KELV_MODULE_PATH=" + module_path);
-  std::vector<char*> envp;
-  for (std::string& e : env_texts) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  std::vector<std::string> argv_texts = {FMTHOST_PATH};
-  argv_texts.insert(argv_texts.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv_texts) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  if (io.output_closed) {
-    posix_spawn_file_actions_addclose(&actions, 1);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  }
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid;
-  const int spawned = posix_spawn(&pid, FMTHOST_PATH, &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return {-1, "", "cannot start " FMTHOST_PATH};
-  int wait_status = 0;
-  waitpid(pid, &wait_status, 0);
-  const int status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-  return {status, io.output_path.empty() && !io.output_closed ? slurp(out) : "", slurp(err)};
+  kelv_test::run_options options;
+  options.input = input;
+  options.input_path = io.input_path;
+  options.output_path = io.output_path;
+  options.output_closed = io.output_closed;
+  options.env["KELV_MODULE_PATH"] =
+      module_path.empty() ? std::nullopt : std::optional<std::string>(module_path);
+  std::vector<std::string> argv = {FMTHOST_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const kelv_test::program_run r = kelv_test::run_program(argv, options);
+  return {r.status, r.out, r.err};
 }
 
 std::string module_file(const char* name) { return host::build_module_dir() + "/" + name; }
@@ -520,36 +490,22 @@ INSTANTIATE_TEST_SUITE_P(
 class piped_fmthost {
  public:
   explicit piped_fmthost(const std::vector<std::string>& args) {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return;
-    std::vector<std::string> argv_texts = {FMTHOST_PATH};
-    argv_texts.insert(argv_texts.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argv_texts) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
-    if (posix_spawn(&pid_, FMTHOST_PATH, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    to_child_ = in[1];
-    from_child_ = out[0];
+    kelv_test::run_options options;
+    options.input_pipe = true;
+    std::vector<std::string> argv = {FMTHOST_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    child_ = kelv_test::start_program(argv, options);
   }
   ~piped_fmthost() {
-    close_input();
-    if (from_child_ >= 0) close(from_child_);
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    if (child_.pid > 0) finish();
   }
 
-  bool started() const { return pid_ > 0; }
-  void send(const std::string& text) { ASSERT_EQ(write(to_child_, text.data(), text.size()), ssize_t(text.size())); }
+  void send(const std::string& text) {
+    ASSERT_EQ(write(child_.in, text.data(), text.size()), ssize_t(text.size()));
+  }
   void close_input() {
-    if (to_child_ >= 0) close(to_child_);
-    to_child_ = -1;
+    if (child_.in >= 0) close(child_.in);
+    child_.in = -1;
   }
 
   // What the child writes until n bytes have come, or "" after a long
@@ -557,32 +513,29 @@ class piped_fmthost {
   std::string receive(size_t n) {
     std::string got;
     while (got.size() < n) {
-      pollfd p{from_child_, POLLIN, 0};
+      pollfd p{child_.out, POLLIN, 0};
       if (poll(&p, 1, 20000) != 1) return "";
       char block[256];
-      const ssize_t k = read(from_child_, block, sizeof block);
+      const ssize_t k = read(child_.out, block, sizeof block);
       if (k <= 0) return got;
       got.append(block, static_cast<size_t>(k));
     }
     return got;
   }
 
-  int wait_status() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  // Closes the input, reads what is left and waits for the child.
+  int finish() {
+    const kelv_test::program_run rest = kelv_test::finish_program(child_);
+    child_.pid = -1;
+    return rest.status;
   }
 
  private:
-  pid_t pid_ = -1;
-  int to_child_ = -1;
-  int from_child_ = -1;
+  kelv_test::running_program child_;
 };
 
 TEST(InteractiveInput, EachFieldComesBeforeTheNextLineIsRead) {
   piped_fmthost tool({"format", "DTDATE"});
-  ASSERT_TRUE(tool.started());
   tool.send("2026-03-09\n");
   EXPECT_EQ(tool.receive(8), "09Mar26\n");
   tool.send("2026-02-04\nnonsense\n");
@@ -590,7 +543,7 @@ TEST(InteractiveInput, EachFieldComesBeforeTheNextLineIsRead) {
   tool.send("0");  // a last line without its newline waits for the end
   tool.close_input();
   EXPECT_EQ(tool.receive(8), "01Jan60\n");
-  EXPECT_EQ(tool.wait_status(), 1);
+  EXPECT_EQ(tool.finish(), 1);
 }
 
 // ---- exit statuses ------------------------------------------------------------

@@ -37,6 +37,14 @@ struct run_options {
   // process's environment is passed on.
   std::map<std::string, std::optional<std::string>> env;
   std::string input;
+  // Standard input read from this file instead of input, when not empty.
+  std::filesystem::path input_path;
+  // Standard input a pipe that the test writes (running_program::in).
+  bool input_pipe = false;
+  // Standard output written to this file instead of a pipe, when not
+  // empty; or no standard output at all.
+  std::filesystem::path output_path;
+  bool output_closed = false;
   unsigned seconds = 30;
   // The largest file the program may write, with SIGXFSZ ignored, so that
   // a write past it fails with EFBIG instead of ending the program.
@@ -44,11 +52,14 @@ struct run_options {
 };
 
 // A program started and not yet waited for: out and err are the read ends
-// of its standard output and error.
+// of its standard output (which stays empty when the output goes to a
+// file) and error; in is the write end of its standard input with
+// input_pipe, else -1.
 struct running_program {
   pid_t pid;
   int out;
   int err;
+  int in = -1;
 };
 
 // The exit status of pid, or 128 + the signal that ended it.
@@ -62,13 +73,17 @@ inline int wait_status(pid_t pid) {
 // Starts argv[0] (a path) with argv. Aborts the test program when no pipe
 // or memory file can be had, which no test could survive.
 inline running_program start_program(const std::vector<std::string>& argv, const run_options& options) {
-  int out[2], err[2];
+  int out[2], err[2], in_pipe[2] = {-1, -1};
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) std::abort();
+  if (options.input_pipe && pipe2(in_pipe, O_CLOEXEC) != 0) std::abort();
   // The input is a file, so that the program may read it at its own pace.
-  const int in = memfd_create("input", MFD_CLOEXEC);
-  if (in < 0 || write(in, options.input.data(), options.input.size()) != static_cast<ssize_t>(options.input.size()) ||
-      lseek(in, 0, SEEK_SET) != 0) {
-    std::abort();
+  int in = in_pipe[0];
+  if (!options.input_pipe && options.input_path.empty()) {
+    in = memfd_create("input", MFD_CLOEXEC);
+    if (in < 0 || write(in, options.input.data(), options.input.size()) != static_cast<ssize_t>(options.input.size()) ||
+        lseek(in, 0, SEEK_SET) != 0) {
+      std::abort();
+    }
   }
 
   std::vector<std::string> env_texts;
@@ -89,7 +104,16 @@ inline running_program start_program(const std::vector<std::string>& argv, const
   const pid_t pid = fork();
   if (pid < 0) std::abort();
   if (pid == 0) {
-    if (dup2(in, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0) _exit(126);
+    if (!options.input_path.empty()) in = open(options.input_path.c_str(), O_RDONLY);
+    if (in < 0 || dup2(in, 0) < 0 || dup2(err[1], 2) < 0) _exit(126);
+    if (options.output_closed) {
+      close(1);
+    } else if (!options.output_path.empty()) {
+      const int file = open(options.output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (file < 0 || dup2(file, 1) < 0) _exit(126);
+    } else if (dup2(out[1], 1) < 0) {
+      _exit(126);
+    }
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     if (options.file_bytes) {
       const rlimit limit{*options.file_bytes, *options.file_bytes};
@@ -99,10 +123,10 @@ inline running_program start_program(const std::vector<std::string>& argv, const
     execve(args[0], args.data(), envp.data());
     _exit(127);
   }
-  close(in);
+  if (in >= 0) close(in);
   close(out[1]);
   close(err[1]);
-  return {pid, out[0], err[0]};
+  return {pid, out[0], err[0], in_pipe[1]};
 }
 
 // Reads from fd until text holds `until` or the pipe ends; false then.
@@ -119,6 +143,7 @@ inline bool read_until(int fd, std::string& text, const std::string& until) {
 
 // Reads both streams to their ends, closes them and waits for the program.
 inline program_run finish_program(const running_program& r) {
+  if (r.in >= 0) close(r.in);
   program_run result{0, "", ""};
   pollfd fds[2] = {{r.out, POLLIN, 0}, {r.err, POLLIN, 0}};
   std::string* texts[2] = {&result.out, &result.err};
