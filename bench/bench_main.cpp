@@ -26,8 +26,8 @@
 #include "bench/libc_formatters.h"
 #include "bench/module_formatter.h"
 #include "bench/variant_registry.h"
-#include "host/module_loader.h"
-#include "host/reference_host.h"
+#include "host/loader/module_loader.h"
+#include "host/refhost/reference_host.h"
 #if KELV_BENCH_HAVE_FMT
 #include "bench/fmt_formatters.h"
 #endif

@@ -17,7 +17,7 @@
 
 #include "core/fmtctx.h"
 #include "frame/host_records.h"
-#include "host/reference_host.h"
+#include "host/refhost/reference_host.h"
 
 namespace {
 

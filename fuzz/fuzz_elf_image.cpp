@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/elf_image.h"
+#include "host/loader/elf_image.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "frame/gcb_layout.h"
 #include "frame/host_records.h"
-#include "host/host_calendar.h"
+#include "host/refhost/host_calendar.h"
 
 namespace kelv_fuzz {
 

@@ -16,8 +16,8 @@
 
 #include "core/fmtctx.h"
 #include "fuzz/fuzz_input.h"
-#include "host/module_loader.h"
-#include "host/reference_host.h"
+#include "host/loader/module_loader.h"
+#include "host/refhost/reference_host.h"
 
 // A violated property ends the run with a message that names it.
 #define FUZZ_CHECK(cond)                                                                    \

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "frame/host_records.h"
-#include "host/elf_image.h"
-#include "host/module_loader.h"
+#include "host/loader/elf_image.h"
+#include "host/loader/module_loader.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "host/module_loader.h"
+#include "host/loader/module_loader.h"
 #include "tests/run_program.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "host/host_calendar.h"
+#include "host/refhost/host_calendar.h"
 
 namespace {
 

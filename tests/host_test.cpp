@@ -15,9 +15,9 @@
 
 #include "frame/gcb_layout.h"
 #include "frame/host_records.h"
-#include "host/host_calendar.h"
-#include "host/module_loader.h"
-#include "host/reference_host.h"
+#include "host/refhost/host_calendar.h"
+#include "host/loader/module_loader.h"
+#include "host/refhost/reference_host.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/host_calendar.h"
+#include "host/refhost/host_calendar.h"
 
 namespace {
 

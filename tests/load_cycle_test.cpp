@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/host_calendar.h"
+#include "host/refhost/host_calendar.h"
 #include "tests/module_fixture.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "host/host_calendar.h"
-#include "host/module_file.h"
-#include "host/module_loader.h"
+#include "host/refhost/host_calendar.h"
+#include "host/loader/module_file.h"
+#include "host/loader/module_loader.h"
 #include "tests/module_fixture.h"
 #include "tests/run_program.h"
 

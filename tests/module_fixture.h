@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/fmtctx.h"
-#include "host/module_loader.h"
-#include "host/reference_host.h"
+#include "host/loader/module_loader.h"
+#include "host/refhost/reference_host.h"
 
 namespace kelv_test {
 

@@ -13,7 +13,7 @@
 
 #include "core/fmtctx.h"
 #include "frame/gcb_layout.h"
-#include "host/host_calendar.h"
+#include "host/refhost/host_calendar.h"
 #include "tests/module_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/fmtctx.h"
-#include "host/module_loader.h"
+#include "host/loader/module_loader.h"
 
 namespace fmthost {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/module_loader.h"
-#include "host/reference_host.h"
+#include "host/loader/module_loader.h"
+#include "host/refhost/reference_host.h"
 
 namespace fmthost {
 

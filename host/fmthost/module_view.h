@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "host/elf_image.h"
-#include "host/module_loader.h"
+#include "host/loader/elf_image.h"
+#include "host/loader/module_loader.h"
 
 namespace fmthost {
 

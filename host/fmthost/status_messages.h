@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/module_loader.h"
+#include "host/loader/module_loader.h"
 
 namespace fmthost {
 

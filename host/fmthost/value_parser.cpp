@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "host/host_calendar.h"
+#include "host/refhost/host_calendar.h"
 
 namespace fmthost {
 namespace {

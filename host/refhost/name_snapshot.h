@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "frame/host_records.h"
-#include "host/reference_host.h"
+#include "host/refhost/reference_host.h"
 
 namespace host {
 

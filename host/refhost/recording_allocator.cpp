@@ -5,7 +5,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "host/reference_host.h"
+#include "host/refhost/reference_host.h"
 
 namespace host {
 

@@ -1,7 +1,7 @@
 // Checks of a module loaded into a reference host: the control entry, both
 // registration requests, each format's own width check and the version
 // record. They run the module's code, so fmthost runs each in a child.
-#include "host/fmthost/loaded_checks.h"
+#include "host/fmthost/check/loaded_checks.h"
 
 #include <cctype>
 #include <cmath>
@@ -12,8 +12,8 @@
 #include "frame/host_records.h"
 #include "host/fmthost/module_view.h"
 #include "host/fmthost/record_text.h"
-#include "host/module_loader.h"
-#include "host/reference_host.h"
+#include "host/loader/module_loader.h"
+#include "host/refhost/reference_host.h"
 
 namespace fmthost {
 namespace {

@@ -1,6 +1,6 @@
 // Where the build put the modules: for the tests, fuzz targets and
 // benchmarks that run in the build tree, never for the installed tool.
-#include "host/module_loader.h"
+#include "host/loader/module_loader.h"
 
 namespace host {
 

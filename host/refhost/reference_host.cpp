@@ -1,13 +1,13 @@
 // One reference host: its gcb and everything the gcb leads to.
-#include "host/reference_host.h"
+#include "host/refhost/reference_host.h"
 
 #include <cstring>
 #include <stdexcept>
 #include <string>
 
 #include "frame/gcb_layout.h"
-#include "host/name_snapshot.h"
-#include "host/routine_table.h"
+#include "host/refhost/name_snapshot.h"
+#include "host/refhost/routine_table.h"
 
 namespace host {
 namespace {

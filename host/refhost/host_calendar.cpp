@@ -1,5 +1,5 @@
 // The host's calendar from a date to a day number, in integer arithmetic.
-#include "host/host_calendar.h"
+#include "host/refhost/host_calendar.h"
 
 namespace host {
 namespace {

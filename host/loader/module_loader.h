@@ -12,8 +12,8 @@
 #include <link.h>
 
 #include "frame/host_records.h"
-#include "host/module_file.h"
-#include "host/reference_host.h"
+#include "host/loader/module_file.h"
+#include "host/refhost/reference_host.h"
 
 namespace host {
 

@@ -2,7 +2,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "host/name_snapshot.h"
+#include "host/refhost/name_snapshot.h"
 
 namespace host {
 namespace {

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "host/elf_image.h"
+#include "host/loader/elf_image.h"
 
 namespace host {
 

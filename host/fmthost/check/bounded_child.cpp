@@ -1,4 +1,4 @@
-#include "host/fmthost/bounded_child.h"
+#include "host/fmthost/check/bounded_child.h"
 
 #include <fcntl.h>
 #include <poll.h>

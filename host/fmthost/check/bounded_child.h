@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/fmthost/check_list.h"
+#include "host/fmthost/check/check_list.h"
 
 namespace fmthost {
 

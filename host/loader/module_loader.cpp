@@ -1,5 +1,5 @@
 // Loading a module file as the host does.
-#include "host/module_loader.h"
+#include "host/loader/module_loader.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

@@ -11,10 +11,10 @@
 #include <cstring>
 #include <limits>
 
-#include "host/host_calendar.h"
-#include "host/name_snapshot.h"
-#include "host/reference_host.h"
-#include "host/routine_table.h"
+#include "host/refhost/host_calendar.h"
+#include "host/refhost/name_snapshot.h"
+#include "host/refhost/reference_host.h"
+#include "host/refhost/routine_table.h"
 
 namespace host {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "frame/host_records.h"
 #include "frame/host_stub_list.h"
-#include "host/elf_image.h"
-#include "host/module_file.h"
-#include "host/fmthost/check_list.h"
+#include "host/loader/elf_image.h"
+#include "host/loader/module_file.h"
+#include "host/fmthost/check/check_list.h"
 #include "host/fmthost/record_text.h"
 
 namespace fmthost {

@@ -8,11 +8,11 @@
 #include <memory>
 #include <optional>
 
-#include "host/fmthost/bounded_child.h"
-#include "host/fmthost/check_list.h"
+#include "host/fmthost/check/bounded_child.h"
+#include "host/fmthost/check/check_list.h"
 #include "host/fmthost/commands.h"
-#include "host/fmthost/loaded_checks.h"
-#include "host/module_file.h"
+#include "host/fmthost/check/loaded_checks.h"
+#include "host/loader/module_file.h"
 
 namespace fmthost {
 namespace {

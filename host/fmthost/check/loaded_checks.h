@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <string>
 
-#include "host/module_file.h"
-#include "host/fmthost/bounded_child.h"
+#include "host/loader/module_file.h"
+#include "host/fmthost/check/bounded_child.h"
 
 namespace fmthost {
 
