@@ -352,18 +352,18 @@ TEST_F(Layouts, DateAndMonthYearAtEveryWidth) {
         SCOPED_TRACE(modules()[i]->path() + " day " + std::to_string(c.day) + " width " + std::to_string(w));
         const outcome o = run(zfmdate, c.day, w);
         EXPECT_EQ(o.status, RC_OK);
-        EXPECT_EQ(visible(o.text), visible(date_text(w, c.dd, mmm, c.yy, c.yyyy)));
+        EXPECT_FIELD(o.text, date_text(w, c.dd, mmm, c.yy, c.yyyy));
         EXPECT_EQ(o.outlen, w);
         if (has_dtdate(modules()[i]) && w <= kDtdateMaxWidth) {
           const outcome f = run_dtdate(c.day, w);
           EXPECT_EQ(f.status, RC_OK);
-          EXPECT_EQ(visible(f.text), visible(date_text(w, c.dd, mmm, c.yy, c.yyyy)));
+          EXPECT_FIELD(f.text, date_text(w, c.dd, mmm, c.yy, c.yyyy));
           EXPECT_EQ(f.outlen, w);
         }
         if (w <= 7) {
           const outcome m = run(zfmmony, c.day, w);
           EXPECT_EQ(m.status, RC_OK);
-          EXPECT_EQ(visible(m.text), visible(month_year_text(w, mmm, c.yy, c.yyyy)));
+          EXPECT_FIELD(m.text, month_year_text(w, mmm, c.yy, c.yyyy));
           EXPECT_EQ(m.outlen, w);
         }
       }
@@ -440,16 +440,16 @@ TEST_F(Layouts, YearsOfEveryLengthInBothForms) {
         SCOPED_TRACE(modules()[i]->path() + " year " + std::to_string(c.year_cell) + " width " + std::to_string(w));
         const outcome o = run(zfmdate, day, w);
         EXPECT_EQ(o.status, RC_OK);
-        EXPECT_EQ(visible(o.text), visible(date_text(w, "04", "Feb", c.yy, c.yyyy)));
+        EXPECT_FIELD(o.text, date_text(w, "04", "Feb", c.yy, c.yyyy));
         if (has_dtdate(modules()[i]) && w <= kDtdateMaxWidth) {
           const outcome f = run_dtdate(day, w);
           EXPECT_EQ(f.status, RC_OK);
-          EXPECT_EQ(visible(f.text), visible(date_text(w, "04", "Feb", c.yy, c.yyyy)));
+          EXPECT_FIELD(f.text, date_text(w, "04", "Feb", c.yy, c.yyyy));
         }
         if (w <= 7) {
           const outcome m = run(zfmmony, day, w);
           EXPECT_EQ(m.status, RC_OK);
-          EXPECT_EQ(visible(m.text), visible(month_year_text(w, "Feb", c.yy, c.yyyy)));
+          EXPECT_FIELD(m.text, month_year_text(w, "Feb", c.yy, c.yyyy));
         }
       }
     }
@@ -655,7 +655,7 @@ TEST_F(Layouts, MonthCellsPickAMonthOrStars) {
           const outcome f = run_dtdate(day, w);
           const std::string shown = c.mmm != nullptr ? date_text(w, "04", c.mmm, "05", "2005") : stars(w);
           EXPECT_EQ(f.status, c.mmm != nullptr ? RC_OK : RC_OUT_OF_RANGE) << w;
-          EXPECT_EQ(visible(f.text), visible(shown)) << w;
+          EXPECT_FIELD(f.text, shown) << w;
         }
       }
     }
@@ -682,9 +682,9 @@ TEST_F(Layouts, MonthNamesAreCopiedAsStoredAndShortOnesPadded) {
     names.id = "test";
     names.months[1] = c.name;
     world().host.use_names(names);
-    EXPECT_EQ(visible(run(zfmdate, day, 11).text), visible("04-" + c.shown + "-2005")) << visible(c.name);
+    EXPECT_FIELD(run(zfmdate, day, 11).text, "04-" + c.shown + "-2005") << visible(c.name);
     for (int32_t w = 5; w <= kDtdateMaxWidth; ++w) {
-      EXPECT_EQ(visible(run_dtdate(day, w).text), visible(date_text(w, "04", c.shown, "05", "2005")))
+      EXPECT_FIELD(run_dtdate(day, w).text, date_text(w, "04", c.shown, "05", "2005"))
           << visible(c.name) << " width " << w;
     }
   }

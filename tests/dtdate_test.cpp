@@ -164,7 +164,7 @@ TEST_F(Dtdate, TextAtEveryWidthIncludingUncheckedTenAndEleven) {
       SCOPED_TRACE("x " + std::to_string(c.x) + " width " + std::to_string(w));
       const outcome o = run(c.x, w, w <= 9 ? 0 : 5, w <= 9 ? FMT_VALIDATE : 0);
       EXPECT_EQ(o.status, RC_OK);
-      EXPECT_EQ(visible(o.text), visible(c.texts[w - 5]));
+      EXPECT_FIELD(o.text, c.texts[w - 5]);
       EXPECT_EQ(o.outlen, w);
     }
   }
@@ -191,9 +191,9 @@ TEST_F(Dtdate, YearsOfTwoToFiveDigits) {
   };
   for (const auto& c : cases) {
     g_watch.year = c.year;
-    EXPECT_EQ(visible(run(seconds(day_of(2005, 2, 4)), 7).text), visible(c.at7)) << c.year;
+    EXPECT_FIELD(run(seconds(day_of(2005, 2, 4)), 7).text, c.at7) << c.year;
     const outcome o = run(seconds(day_of(2005, 2, 4)), 9);
-    EXPECT_EQ(visible(o.text), visible(c.at9)) << c.year;
+    EXPECT_FIELD(o.text, c.at9) << c.year;
     EXPECT_EQ(o.status, RC_OK);
   }
 }

@@ -67,7 +67,7 @@ TEST(Vzmp, CopiesThenPadsWithinTheDestination) {
                  std::to_string(c.dest_len));
     guarded_field dest(c.dest_len);
     vzmp(c.source.data(), c.source_len, dest.out(), c.dest_len);
-    EXPECT_EQ(visible(dest.text()), visible(c.expected));
+    EXPECT_FIELD(dest.text(), c.expected);
     EXPECT_TRUE(dest.guards_intact());
   }
 }
@@ -97,7 +97,7 @@ TEST(Vzmp, OverlappingCopyActsAsIfTheSourceWereSetAsideFirst) {
     SCOPED_TRACE(c.expected);
     guarded_field buffer = field_with("abcdef g");
     vzmp(buffer.out() + c.source_at, c.source_len, buffer.out() + c.dest_at, c.dest_len);
-    EXPECT_EQ(visible(buffer.text()), visible(c.expected));
+    EXPECT_FIELD(buffer.text(), c.expected);
     EXPECT_TRUE(buffer.guards_intact());
   }
 }
@@ -150,7 +150,7 @@ TEST(Wzclchr, WritesExactlyWidthBytesRightAligned) {
       SCOPED_TRACE(m->path() + ": " + std::to_string(c.value) + " in " + std::to_string(c.width));
       guarded_field f(c.width);
       EXPECT_EQ(wzclchr(c.value, f.out(), c.width), c.status);
-      EXPECT_EQ(visible(f.text()), visible(c.expected));
+      EXPECT_FIELD(f.text(), c.expected);
       EXPECT_TRUE(f.guards_intact());
     }
   }
@@ -231,7 +231,7 @@ TEST(Wzstjls, JustifiesTheTextAndReportsItsLengthAndStart) {
     guarded_field f = field_with(c.field);
     int32_t text_len = -99, text_start = -99;
     wzstjls(f.out(), static_cast<int32_t>(c.field.size()), c.mode, &text_len, &text_start);
-    EXPECT_EQ(visible(f.text()), visible(c.expected));
+    EXPECT_FIELD(f.text(), c.expected);
     EXPECT_EQ(text_len, c.text_len);
     EXPECT_EQ(text_start, c.text_start);
     EXPECT_TRUE(f.guards_intact());
@@ -276,7 +276,7 @@ TEST(Wzstjls, EveryPlacementMatchesTheBlankCounts) {
         guarded_field f = field_with(field);
         int32_t text_len = -1, text_start = -1;
         wzstjls(f.out(), n, mode, &text_len, &text_start);
-        EXPECT_EQ(visible(f.text()), visible(expected)) << "'" << visible(field) << "' mode " << char(mode);
+        EXPECT_FIELD(f.text(), expected) << "'" << visible(field) << "' mode " << char(mode);
         EXPECT_EQ(text_len, len);
         EXPECT_EQ(text_start, start);
         EXPECT_TRUE(f.guards_intact());

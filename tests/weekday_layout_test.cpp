@@ -115,7 +115,7 @@ void expect_model_at_every_width(int64_t day, const host::name_set& names) {
       const expected e = model(w, t, layout.swapped);
       const outcome o = run(layout.function(), static_cast<double>(day), w, 0, flags_for(w));
       EXPECT_EQ(o.status, e.status) << layout.name << " " << names.id << " day " << day << " width " << w;
-      EXPECT_EQ(visible(o.text), visible(e.text))
+      EXPECT_FIELD(o.text, e.text)
           << layout.name << " " << names.id << " day " << day << " width " << w;
       EXPECT_EQ(o.outlen, w);
     }
@@ -175,7 +175,7 @@ TEST(WeekdayLayouts, ExamplesWithEnglishNames) {
     for (const auto& call : calls) {
       const outcome o = run(call.f, call.day, row.width);
       EXPECT_EQ(o.status, RC_OK) << "width " << row.width;
-      EXPECT_EQ(visible(o.text), visible(fill_in(call.pattern, "2026"))) << "width " << row.width;
+      EXPECT_FIELD(o.text, fill_in(call.pattern, "2026")) << "width " << row.width;
       EXPECT_EQ(o.outlen, row.width);
     }
   }
@@ -316,7 +316,7 @@ TEST(WeekdayLayouts, MissingValueGoesToTheHost) {
         host::reset_missing_value_stats();
         const outcome o = run(layout.function(), kNaN, w, 5);
         EXPECT_EQ(o.status, RC_OK) << layout.name << " width " << w;
-        EXPECT_EQ(visible(o.text), visible(reference_field.text())) << layout.name << " width " << w;
+        EXPECT_FIELD(o.text, reference_field.text()) << layout.name << " width " << w;
         EXPECT_EQ(host::missing_value_stats().calls, 1u);
         EXPECT_EQ(host::missing_value_stats().last_decimals, 0);
       }
@@ -361,7 +361,7 @@ TEST(Zfmswap, RearrangesOnlyInsideTheRegion) {
     guarded_field field(static_cast<int>(region.size()));
     std::memcpy(field.out(), region.data(), region.size());
     EXPECT_EQ(zfmswap()(field.out(), static_cast<int32_t>(region.size())), 0) << c.region;
-    EXPECT_EQ(visible(field.text()), visible(c.result ? blanks_of(c.result) : region)) << c.region;
+    EXPECT_FIELD(field.text(), c.result ? blanks_of(c.result) : region) << c.region;
     EXPECT_TRUE(field.guards_intact()) << c.region;
   }
   for (int32_t length : {0, -1, -40}) {
@@ -475,7 +475,7 @@ TEST(WeekdayLayouts, WeekdayAloneIsJustifiedWhateverTheName) {
       for (const layout_case& layout : kLayouts) {
         const outcome o = run(layout.function(), monday, w, 0, flags_for(w));
         EXPECT_EQ(o.status, RC_OK) << layout.name << " \"" << name << "\" width " << w;
-        EXPECT_EQ(visible(o.text), visible(pad_left(text, w))) << layout.name << " \"" << name << "\" width " << w;
+        EXPECT_FIELD(o.text, pad_left(text, w)) << layout.name << " \"" << name << "\" width " << w;
       }
     }
   }
