@@ -1,6 +1,8 @@
 // The field text utilities as the modules export them: exact bytes,
 // nothing written outside the field, the 64-bit range of wzclchr.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -295,6 +297,57 @@ TEST(Wzstlen, CountsBytesBeforeTheFirstNul) {
   EXPECT_EQ(wzstlen("March"), 5);
   EXPECT_EQ(wzstlen("ab\0cd"), 2);
   EXPECT_EQ(wzstlen("\xE9t\xE9"), 3);  // 8-bit bytes count like any other
+}
+
+// A text of more than INT32_MAX bytes: 2 GiB of one shared 1 MiB block of
+// 'x' mapped again and again, then a page whose first byte ends the text.
+// Takes 1 MiB of memory and a few thousand mappings, not 2 GiB.
+class long_text {
+ public:
+  static constexpr size_t kBlock = size_t{1} << 20;
+  static constexpr size_t kBlocks = size_t{1} << 11;  // 2^31 bytes before the NUL
+
+  long_text() {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    size_ = kBlocks * kBlock + page;
+    void* base = mmap(nullptr, size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (base == MAP_FAILED) return;
+    base_ = static_cast<char*>(base);
+    const int fd = memfd_create("kelv_long_text", 0);
+    if (fd < 0 || ftruncate(fd, static_cast<off_t>(kBlock)) != 0) return;
+    void* block = mmap(nullptr, kBlock, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (block == MAP_FAILED) return;
+    std::memset(block, 'x', kBlock);
+    munmap(block, kBlock);
+    for (size_t i = 0; i < kBlocks; ++i) {
+      if (mmap(base_ + i * kBlock, kBlock, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) == MAP_FAILED) return;
+    }
+    close(fd);
+    char* last = base_ + kBlocks * kBlock;
+    if (mprotect(last, page, PROT_READ | PROT_WRITE) != 0) return;
+    last[0] = '\0';
+    ready_ = true;
+  }
+  ~long_text() {
+    if (base_ != nullptr) munmap(base_, size_);
+  }
+  const char* text() const { return ready_ ? base_ : nullptr; }
+
+ private:
+  char* base_ = nullptr;
+  size_t size_ = 0;
+  bool ready_ = false;
+};
+
+TEST(Wzstlen, ALengthBeyondInt32IsTheLargestInt32) {
+  const auto wzstlen = kelvanor_function<wzstlen_fn>("wzstlen");
+  ASSERT_NE(wzstlen, nullptr);
+  const long_text t;
+  ASSERT_NE(t.text(), nullptr) << "cannot map the 2 GiB text";
+  ASSERT_EQ(std::strlen(t.text()), size_t{1} << 31);
+  EXPECT_EQ(wzstlen(t.text()), INT32_MAX);
+  EXPECT_EQ(wzstlen(t.text() + 1), INT32_MAX) << "exactly INT32_MAX bytes";
+  EXPECT_EQ(wzstlen(t.text() + 2), INT32_MAX - 1);
 }
 
 struct wzstpos_case {

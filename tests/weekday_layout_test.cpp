@@ -393,7 +393,12 @@ void raw_zwrdmdy(char* month_text, char* day_text, char* year_text, double, doub
 
 double g_weekday;
 double fixed_zwekday(double) { return g_weekday; }
-double failing_zjuldat(double*, double*, double*, double) { return kNaN; }
+// Fills the cells with the date and then fails: only the result says that
+// the date is lost.
+double failing_zjuldat(double* y, double* m, double* d, double day_number) {
+  host::host_zymdjul(y, m, d, host::host_zjuldat(y, m, d, day_number));
+  return kNaN;
+}
 
 void expect_sound_at_every_width(const char* what, double day) {
   for (const layout_case& layout : kLayouts) {
@@ -528,6 +533,31 @@ TEST(WeekdayLayouts, HostileWordsStaySound) {
   g_words = cases[8];
   EXPECT_EQ(run(zfmwkdx(), monday, 37).text, pad_left("Monday, 9 March 1234567", 37));
   EXPECT_EQ(run(zfmwkdx(), monday, 16).text, "   Mon, 9 Mar 67");
+}
+
+// An empty or blank year word leaves the composition's second comma in the
+// field's last byte, outside the swap region: the region holds no comma,
+// and the swapped layout shows stars rather than a text that it could only
+// have made by reading past its region.
+TEST(WeekdayLayouts, SecondCommaInTheLastByteGivesStars) {
+  host_restorer restore;
+  world().host.set_routine(VEC_DATE, RTN_ZWRDMDY, reinterpret_cast<void*>(&raw_zwrdmdy));
+  const double monday = static_cast<double>(day_of(2026, 3, 9));
+  const raw_words cases[] = {{"March", "9", ""},   {"March", " 9", ""},  {"March", "  9", " "},
+                             {"March", "  9", ""}, {"March", " 19", "  "}, {"Mar", "   9", ""}};
+  for (const raw_words& words : cases) {
+    g_words = words;
+    for (int32_t w = 15; w <= 37; ++w) {
+      SCOPED_TRACE("words " + words.month + "|" + words.day + "|" + words.year + " width " + std::to_string(w));
+      const outcome composed = run(zfmwkdt(), monday, w);
+      ASSERT_EQ(composed.status, RC_OK);
+      ASSERT_EQ(composed.text.back(), ',') << visible(composed.text);
+      const outcome o = run(zfmwkdx(), monday, w);
+      EXPECT_EQ(o.status, RC_OUT_OF_RANGE);
+      EXPECT_EQ(o.text, std::string(static_cast<size_t>(w), '*'));
+      EXPECT_EQ(o.outlen, w);
+    }
+  }
 }
 
 TEST(WeekdayLayouts, NoNameOrNoDateShowsStars) {
