@@ -543,8 +543,10 @@ TEST(WeekdayLayouts, SecondCommaInTheLastByteGivesStars) {
   host_restorer restore;
   world().host.set_routine(VEC_DATE, RTN_ZWRDMDY, reinterpret_cast<void*>(&raw_zwrdmdy));
   const double monday = static_cast<double>(day_of(2026, 3, 9));
-  const raw_words cases[] = {{"March", "9", ""},   {"March", " 9", ""},  {"March", "  9", " "},
-                             {"March", "  9", ""}, {"March", " 19", "  "}, {"Mar", "   9", ""}};
+  // With an empty month text the region starts with the month's blank and
+  // the day's own blanks.
+  const raw_words cases[] = {{"March", "9", ""},   {"March", " 9", ""}, {"March", "  9", " "}, {"March", "  9", ""},
+                             {"", "  9", ""},      {"", "   9", " "},   {"", "  19", "  "},   {" ", " 9", ""}};
   for (const raw_words& words : cases) {
     g_words = words;
     for (int32_t w = 15; w <= 37; ++w) {
