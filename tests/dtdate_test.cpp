@@ -343,16 +343,23 @@ TEST_F(Dtdate, EveryDayFrom1582To3999AgreesWithStrftime) {
     const int64_t into_day = ((day * 7919) % 86400 + 86400) % 86400;  // [0, 86399]
     const double x = seconds(day, static_cast<double>(into_day) + 0.25);
     for (int32_t w = 5; w <= 11; ++w) {
-      guarded_field field(w);
-      double v = x;
-      fmtctx ctx = make_record(&v, field, w, 0, w <= 9 ? FMT_VALIDATE : 0);
-      const int32_t status = zfmdtda()(&ctx);
-      const std::string expected = strftime_text(day, w);
-      if (status != RC_OK || field.text() != expected || ctx.outlen != w || !field.guards_intact() ||
-          bits_of(v) != bits_of(x)) {
-        ADD_FAILURE() << "day " << day << " width " << w << ": '" << visible(field.text()) << "', want '"
-                      << visible(expected) << "', status " << status;
-        ++failures;
+      // Widths 5 to 9 checked with 0 decimals, and on every third day also
+      // unchecked with decimals that change nothing; 10 and 11 unchecked.
+      const bool checked = w <= 9;
+      const bool unchecked = w > 9 || day % 3 == 0;
+      for (int road = checked ? 0 : 1; road <= (unchecked ? 1 : 0); ++road) {
+        guarded_field field(w);
+        double v = x;
+        fmtctx ctx = make_record(&v, field, w, road == 0 ? 0 : static_cast<int32_t>(day % 9),
+                                 road == 0 ? FMT_VALIDATE : 0);
+        const int32_t status = zfmdtda()(&ctx);
+        const std::string expected = strftime_text(day, w);
+        if (status != RC_OK || field.text() != expected || ctx.outlen != w || !field.guards_intact() ||
+            bits_of(v) != bits_of(x)) {
+          ADD_FAILURE() << "day " << day << " width " << w << (road == 0 ? " checked" : " unchecked") << ": '"
+                        << visible(field.text()) << "', want '" << visible(expected) << "', status " << status;
+          ++failures;
+        }
       }
     }
   }
