@@ -167,9 +167,6 @@ __attribute__((always_inline)) inline int32_t format_at_width(fmtctx* ctx) {
     }
     if (name == nullptr || name[0] < core::MONTH_ABBREVIATION_LENGTH) goto any_answer;
     if (!core::truncation_within(day, core::FIRST_DAY_OF_MONTH, core::DAYS_OF_MONTH)) goto any_answer;
-    // One branch per test: the compiler would set and or the two tests'
-    // flags first, three instructions more than a second branch.
-    asm volatile("");
     if (!year_fits) goto any_answer;
 
     char* p = ctx->out;
