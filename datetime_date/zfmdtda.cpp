@@ -127,10 +127,7 @@ __attribute__((always_inline)) inline int32_t format_at_width(fmtctx* ctx) {
   // A missing value and a day outside the range take the general road;
   // nothing has been written yet. The guard's test, written so that each
   // bound is one comparison with a constant: a NaN fails the first.
-  __m128d q = _mm_div_sd(x, _mm_set_sd(SECONDS_PER_DAY));  // the other lane still 0
-  // Kept out of xmm0, so that the floor, which ends in the register of the
-  // truncation, can end in zday's argument register without a move.
-  asm("" : "+x"(q) : : "xmm0");
+  const __m128d q = _mm_div_sd(x, _mm_set_sd(SECONDS_PER_DAY));  // the other lane still 0
   const double quotient = _mm_cvtsd_f64(q);
   if (!(quotient >= RANGE_FIRST_DAY) || quotient >= RANGE_DAY_LIMIT) return format_any_record(ctx);
   s.day_number = floor_of_quotient(q);
