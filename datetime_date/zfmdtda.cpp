@@ -172,7 +172,7 @@ __attribute__((always_inline)) inline int32_t format_at_width(fmtctx* ctx) {
     // the day's second digit then takes the length byte's place.
     __builtin_memcpy(p + 1, name, 1 + core::MONTH_ABBREVIATION_LENGTH);
     using datetime_date::write_pair;
-    const datetime_date::digit_tables* digits = datetime_date::digit_tables_base();
+    const datetime_date::digit_tables* digits = &datetime_date::DIGITS;
     write_pair(p, digits->pairs + 2 * day);
     const auto y = static_cast<uint32_t>(year);  // 1000..9999 at widths 7 to 9
     if constexpr (W == core::SHORT_YEAR_FORM || W == core::SHORT_YEAR_FORM + 1) {
