@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "core/date_layouts.h"
 #include "core/day_month_year.h"
@@ -111,6 +112,18 @@ inline double floor_of_quotient(__m128d q) {
 // one of the twelve months.
 constexpr auto MONTH_SUM_LIMIT = static_cast<double>(core::FIRST_MONTH_SUM + core::MONTH_COUNT);
 
+// What a short form writes after dd and MMM, by DTDATE width: the widths
+// that zfmdate lays out without a year, with two digits or with four. A
+// width left out is unknown, and its short form does not compile.
+enum class year_digits { none, two, four, unknown };
+constexpr year_digits year_digits_at(int32_t width) {
+  const int32_t form = width % 2 == 0 ? width - 1 : width;  // an even width is the odd one behind a blank
+  if (form == core::SHORT_YEAR_FORM) return year_digits::two;
+  if (form == core::LONG_YEAR_FORM) return year_digits::four;
+  if (form == core::SHORT_YEAR_FORM - core::SHORT_YEAR_DIGITS) return year_digits::none;
+  return year_digits::unknown;
+}
+
 // zfmdtda for a record of width W and 0 decimals (which passes the check,
 // and holds the layout's form without the unchecked-width stars), written
 // out for the answers of a sane host: a day in range, a table, a month
@@ -119,6 +132,9 @@ constexpr auto MONTH_SUM_LIMIT = static_cast<double>(core::FIRST_MONTH_SUM + cor
 // other answer goes to the layout's own code, after the same host calls.
 template <int32_t W>
 __attribute__((always_inline)) inline int32_t format_at_width(fmtctx* ctx) {
+  constexpr year_digits YEAR = year_digits_at(W);
+  static_assert(YEAR != year_digits::unknown,
+                "a DTDATE width without a short form: give year_digits_at its year and format_at_width its digits");
   call_state s;
   double* const value = ctx->value;
   const __m128d x = _mm_load_sd(value);  // the other lane 0
@@ -157,10 +173,10 @@ __attribute__((always_inline)) inline int32_t format_at_width(fmtctx* ctx) {
     const int64_t day = core::truncate_to_int64(h.day_of_month);
     const int64_t year = core::truncate_to_int64(h.year_cell);
     bool year_fits;
-    if constexpr (W >= core::SHORT_YEAR_FORM) {
-      year_fits = core::truncation_within(year, FIRST_FOUR_DIGIT_YEAR, FOUR_DIGIT_YEARS);
-    } else {
+    if constexpr (YEAR == year_digits::none) {
       year_fits = year != INT64_MIN;
+    } else {
+      year_fits = core::truncation_within(year, FIRST_FOUR_DIGIT_YEAR, FOUR_DIGIT_YEARS);
     }
     if (name == nullptr || name[0] < core::MONTH_ABBREVIATION_LENGTH) goto any_answer;
     if (!core::truncation_within(day, core::FIRST_DAY_OF_MONTH, core::DAYS_OF_MONTH)) goto any_answer;
@@ -174,12 +190,15 @@ __attribute__((always_inline)) inline int32_t format_at_width(fmtctx* ctx) {
     using datetime_date::write_pair;
     const datetime_date::digit_tables* digits = &datetime_date::DIGITS;
     write_pair(p, digits->pairs + 2 * day);
-    const auto y = static_cast<uint32_t>(year);  // 1000..9999 at widths 7 to 9
-    if constexpr (W == core::SHORT_YEAR_FORM || W == core::SHORT_YEAR_FORM + 1) {
-      write_pair(p + 5, datetime_date::last_two_digits_pair(digits, y));
-    } else if constexpr (W == core::LONG_YEAR_FORM) {
-      write_pair(p + 5, datetime_date::hundreds_pair(digits, y));
-      write_pair(p + 7, datetime_date::last_two_digits_pair(digits, y));
+    const auto y = static_cast<uint32_t>(year);  // 1000..9999 where a year is shown
+    char* const year_at = p + core::DAY_DIGITS + core::MONTH_ABBREVIATION_LENGTH;
+    if constexpr (YEAR == year_digits::two) {
+      write_pair(year_at, datetime_date::last_two_digits_pair(digits, y));
+    } else if constexpr (YEAR == year_digits::four) {
+      write_pair(year_at, datetime_date::hundreds_pair(digits, y));
+      write_pair(year_at + 2, datetime_date::last_two_digits_pair(digits, y));
+    } else {
+      static_assert(YEAR == year_digits::none);
     }
     __builtin_memcpy(ctx->value, &s.saved_bits, sizeof s.saved_bits);
     return RC_OK;
@@ -189,34 +208,51 @@ any_answer:
   return finish_any_answer(ctx, &s, W, cells_filled);
 }
 
-// One short form for each registered width: zfmdtda_entry.S compares the
-// record's width and decimals with these five and 0.
-static_assert(datetime_date::DTDATE_WIDTHS.min_width == 5 && datetime_date::DTDATE_WIDTHS.max_width == 9 &&
-              datetime_date::DTDATE_WIDTHS.default_width == 7);
+// Each registered width's short form, as a function of its own that
+// zfmdtda reaches by a jump.
+template <int32_t W>
+[[gnu::noinline]] int32_t short_form(fmtctx* ctx) {
+  return format_at_width<W>(ctx);
+}
+
+// The registered widths in the order zfmdtda tries them: the default
+// width first, then those without a leading blank, then those with one,
+// each from the widest.
+constexpr frame::format_widths WIDTHS = datetime_date::DTDATE_WIDTHS;
+constexpr int32_t WIDTH_COUNT = WIDTHS.max_width - WIDTHS.min_width + 1;
+constexpr int32_t width_tried(int32_t i) {
+  if (i == 0) return WIDTHS.default_width;
+  for (int32_t parity = 1; parity >= 0; --parity) {
+    for (int32_t w = WIDTHS.max_width; w >= WIDTHS.min_width; --w) {
+      if (w % 2 == parity && w != WIDTHS.default_width && --i == 0) return w;
+    }
+  }
+  return WIDTHS.default_width;  // not reached: i < WIDTH_COUNT
+}
+
+// A record of width W and 0 decimals has a width-and-decimals word of W.
+template <int32_t W, int32_t... Others>
+[[gnu::always_inline]] inline int32_t format_by_width(fmtctx* ctx, uint64_t width_and_decimals) {
+  if (width_and_decimals == static_cast<uint32_t>(W)) return short_form<W>(ctx);
+  if constexpr (sizeof...(Others) == 0) {
+    return format_any_record(ctx);
+  } else {
+    return format_by_width<Others...>(ctx, width_and_decimals);
+  }
+}
+
+template <int32_t... I>
+[[gnu::always_inline]] inline int32_t format_by_width(fmtctx* ctx, std::integer_sequence<int32_t, I...>) {
+  static_assert(offsetof(fmtctx, decimals) == offsetof(fmtctx, width) + sizeof(int32_t));
+  uint64_t width_and_decimals;
+  __builtin_memcpy(&width_and_decimals, &ctx->width, sizeof width_and_decimals);
+  return format_by_width<width_tried(I)...>(ctx, width_and_decimals);
+}
 
 }  // namespace
 
-// zfmdtda (zfmdtda_entry.S) goes on to one of these with the record as it
-// received it. The day number reaches the layout through the caller's own
-// double, which holds it while the layout runs and gets its exact bits back
-// before the return. One value (and one record) must therefore not serve
-// two calls at the same time, and nobody else may read the value while a
-// call runs.
-extern "C" {
-
-// A record of width W and 0 decimals.
-#define KELV_DTDATE_SHORT_FORM(W)                                                    \
-  __attribute__((visibility("hidden"))) int32_t kelv_dtdate_width_##W(fmtctx* ctx) { \
-    return format_at_width<W>(ctx);                                                 \
-  }
-KELV_DTDATE_SHORT_FORM(5)
-KELV_DTDATE_SHORT_FORM(6)
-KELV_DTDATE_SHORT_FORM(7)
-KELV_DTDATE_SHORT_FORM(8)
-KELV_DTDATE_SHORT_FORM(9)
-#undef KELV_DTDATE_SHORT_FORM
-
-// Any other record.
-__attribute__((visibility("hidden"))) int32_t kelv_dtdate_any_record(fmtctx* ctx) { return format_any_record(ctx); }
-
-}  // extern "C"
+// The day number reaches the layout through the caller's own double, which
+// holds it while the layout runs and gets its exact bits back before the
+// return. One value (and one record) must therefore not serve two calls at
+// the same time, and nobody else may read the value while a call runs.
+int32_t zfmdtda(fmtctx* ctx) { return format_by_width(ctx, std::make_integer_sequence<int32_t, WIDTH_COUNT>{}); }
