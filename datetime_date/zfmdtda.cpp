@@ -1,8 +1,6 @@
 // zfmdtda: the DTDATE format function.
 #include "datetime_date/datetime_date.h"
 
-#include <emmintrin.h>
-
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -98,16 +96,6 @@ inline double* fresh_address_of(double& cell) {
 constexpr int64_t FIRST_FOUR_DIGIT_YEAR = 1000;
 constexpr uint64_t FOUR_DIGIT_YEARS = 9000;
 
-// core::floor_day_in_range for a quotient in range whose other lane is 0,
-// with the packed conversions to and from 32-bit integers (every day in
-// range fits one), which write their whole register and so need none of
-// the zeroing that the scalar conversion to a double takes first.
-inline double floor_of_quotient(__m128d q) {
-  __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(q));
-  if (__builtin_expect(_mm_comigt_sd(t, q), 1)) t = _mm_sub_sd(t, _mm_set_sd(1.0));
-  return _mm_cvtsd_f64(_mm_min_sd(t, q));  // t below q gives t, a tie q (-0.0 kept)
-}
-
 // A month cell of 1 or more whose sum with the offset lies below this names
 // one of the twelve months.
 constexpr auto MONTH_SUM_LIMIT = static_cast<double>(core::FIRST_MONTH_SUM + core::MONTH_COUNT);
@@ -137,16 +125,13 @@ __attribute__((always_inline)) inline int32_t format_at_width(fmtctx* ctx) {
                 "a DTDATE width without a short form: give year_digits_at its year and format_at_width its digits");
   call_state s;
   double* const value = ctx->value;
-  const __m128d x = _mm_load_sd(value);  // the other lane 0
   __builtin_memcpy(&s.saved_bits, value, sizeof s.saved_bits);
 
   // A missing value and a day outside the range take the general road;
-  // nothing has been written yet. The guard's test, written so that each
-  // bound is one comparison with a constant: a NaN fails the first.
-  const __m128d q = _mm_div_sd(x, _mm_set_sd(SECONDS_PER_DAY));  // the other lane still 0
-  const double quotient = _mm_cvtsd_f64(q);
-  if (!(quotient >= RANGE_FIRST_DAY) || quotient >= RANGE_DAY_LIMIT) return format_any_record(ctx);
-  s.day_number = floor_of_quotient(q);
+  // nothing has been written yet. A NaN is in no range.
+  const double quotient = *value / SECONDS_PER_DAY;
+  if (!core::day_in_range(quotient)) return format_any_record(ctx);
+  s.day_number = core::floor_day_in_range(quotient);
   *value = s.day_number;
   ctx->outlen = W;
 
