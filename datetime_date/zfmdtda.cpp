@@ -8,6 +8,7 @@
 #include "core/date_layouts.h"
 #include "core/day_month_year.h"
 #include "core/format_check.h"
+#include "core/fresh_address.h"
 #include "core/range_guard.h"
 #include "datetime_date/short_form_digits.h"
 #include "frame/host_services.h"
@@ -83,15 +84,6 @@ __attribute__((noinline, cold)) int32_t finish_without_table(fmtctx* ctx, call_s
 static_assert(offsetof(core::host_date, month_cell) == offsetof(core::host_date, year_cell) + sizeof(double) &&
               offsetof(core::host_date, day_cell) == offsetof(core::host_date, month_cell) + sizeof(double));
 
-// The address of a local cell, worked out anew at each use: the compiler
-// would otherwise keep the three cell addresses in callee-saved registers
-// across the host calls, three pushes, pops and moves more than a lea each.
-inline double* fresh_address_of(double& cell) {
-  double* address;
-  asm volatile("leaq %1, %0" : "=r"(address) : "m"(cell));
-  return address;
-}
-
 // Years that show as digits alone in both year forms.
 constexpr int64_t FIRST_FOUR_DIGIT_YEAR = 1000;
 constexpr uint64_t FOUR_DIGIT_YEARS = 9000;
@@ -140,10 +132,10 @@ __attribute__((always_inline)) inline int32_t format_at_width(fmtctx* ctx) {
   h.day_of_month = zday(s.day_number);
   h.table = frame::walk_to_name_table();
   if (h.table == nullptr) return finish_without_table(ctx, &s, W);
-  double* cells = fresh_address_of(h.year_cell);
+  double* cells = core::fresh_address(h.year_cell);
   const double serial = zjuldat(cells, cells + 1, cells + 2, s.day_number);
   if (__builtin_isnan(serial)) goto any_answer;
-  cells = fresh_address_of(h.year_cell);
+  cells = core::fresh_address(h.year_cell);
   zymdjul(cells, cells + 1, cells + 2, serial);
   cells_filled = true;
 

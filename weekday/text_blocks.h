@@ -8,19 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/fresh_address.h"
+
 namespace weekday {
 
-inline constexpr int32_t BLOCK = 16;
+using core::fresh_address;
 
-// The address of an object in the frame, taken where it is used: the
-// compiler cannot keep an earlier copy of it in a saved register across a
-// call in between.
-template <typename T>
-[[gnu::always_inline]] inline T* fresh_address(T& object) {
-  T* address;
-  asm("lea %1, %0" : "=r"(address) : "m"(object));
-  return address;
-}
+inline constexpr int32_t BLOCK = 16;
 
 // Bits 0..15: which bytes of the block at `block` equal c.
 [[gnu::always_inline]] inline uint32_t byte_mask(const char* block, char c) {
