@@ -90,10 +90,7 @@ int32_t shown_year_length(const weekday_pieces& pieces, int32_t width) {
 // past the text's end) covers the surplus.
 [[gnu::always_inline]] inline void write_swapped(char* out, int32_t width, const weekday_pieces& pieces) {
   char text[SWAPPED_FIELD_LIMIT + BLOCK];
-  const __m128i blanks = _mm_set1_epi8(' ');
-  for (int32_t i = 0; i < SWAPPED_FIELD_LIMIT; i += BLOCK) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + i), blanks);
-  }
+  __builtin_memset(text, ' ', SWAPPED_FIELD_LIMIT);
   // Every length lies in 0..SWAPPED_FIELD_LIMIT.
   const size_t weekday_length = static_cast<uint32_t>(pieces.weekday_length);
   const size_t day_length = static_cast<uint32_t>(pieces.day_length);
