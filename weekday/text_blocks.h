@@ -45,13 +45,11 @@ inline constexpr int32_t BLOCK = 16;
 
 // Length of a NUL-terminated text in a buffer of `capacity` bytes
 // (capacity when it holds no NUL), readable as two blocks. One block test
-// measures a plain text of at most a block: neither blank nor comma in it,
-// nor any other byte at most ','. Any other is measured byte by byte and
-// clears *plain.
-[[gnu::always_inline]] inline int32_t measure_text(const char* buffer, int32_t capacity, bool* plain) {
+// measures a text of at most a block with no byte at most ',' in it, the
+// usual kind; any other is measured by its NUL.
+[[gnu::always_inline]] inline int32_t measure_text(const char* buffer, int32_t capacity) {
   const int32_t first_low = first_low_byte(buffer);  // at most BLOCK
   if (first_low < capacity && buffer[first_low] == '\0') return first_low;
-  *plain = false;
   return buffered_length(buffer, capacity);
 }
 
