@@ -16,6 +16,7 @@ int reject_options(const command_line& cl, std::string_view command, bool width,
     return report(c + " takes the module file as its argument, not --module"), kExitUsage;
   }
   if (!modules_and_names && cl.names) return report(c + " takes no --names"), kExitUsage;
+  if (!modules_and_names && cl.numbers != plain_numbers::host_seconds) return report(c + " takes no --unix"), kExitUsage;
   if (command != "check" && cl.timeout) return report(c + " takes no --timeout"), kExitUsage;
   if (command != "check" && cl.no_load) return report(c + " takes no --no-load"), kExitUsage;
   return kExitOk;

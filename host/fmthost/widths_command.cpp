@@ -18,7 +18,7 @@ int run_widths(const command_line& cl) {
   if (cl.arguments.size() != 2) {
     return report("widths needs a FORMAT and one VALUE (try: fmthost widths --help)"), kExitUsage;
   }
-  const parsed_value v = parse_value(cl.arguments[1]);
+  const parsed_value v = parse_value(cl.arguments[1], cl.numbers);
   if (!v.ok) return report("value " + quoted(cl.arguments[1]) + ": " + v.error), kExitUsage;
 
   module_set set;
