@@ -38,13 +38,14 @@ std::string_view trimmed(std::string_view text) {
 class value_stream {
  public:
   value_stream(const host::format_entry& format, int32_t width, bool drop_bad, plain_numbers numbers,
-               output_buffer& out)
+               field_display& display, output_buffer& out)
       : format_(format),
         width_(width),
         formatter_(format, width),
         placeholder_(static_cast<size_t>(width), kPlaceholder),
         drop_bad_(drop_bad),
         numbers_(numbers),
+        display_(display),
         out_(out) {}
 
   // Formats one value text; kind and number say which value it was ("line 3").
@@ -55,7 +56,7 @@ class value_stream {
     if (status != RC_OK && status != RC_OUT_OF_RANGE) {
       return bad(kind, number, text, status_message(status, format_, std::to_string(width_), 0));
     }
-    out_.append(formatter_.field());
+    out_.append(display_.shown(formatter_.field()));
     out_.put('\n');
   }
 
@@ -126,6 +127,7 @@ class value_stream {
   std::string placeholder_;
   bool drop_bad_;
   plain_numbers numbers_;
+  field_display& display_;
   output_buffer& out_;
   bool failed_ = false;
 };
@@ -138,7 +140,8 @@ int run_format(const command_line& cl) {
 
   module_set set;
   const host::format_entry* format = nullptr;
-  if (int rc = open_format(cl, cl.arguments[0], set, format); rc != kExitOk) return rc;
+  field_display display;
+  if (int rc = open_format(cl, cl.arguments[0], set, format, display); rc != kExitOk) return rc;
 
   const int32_t width = cl.width.value_or(format->default_width);
   // A width the format refuses is refused for every value: say so once.
@@ -149,7 +152,7 @@ int run_format(const command_line& cl) {
   }
 
   output_buffer out(STDOUT_FILENO);
-  value_stream stream(*format, width, cl.drop_bad_lines, cl.numbers, out);
+  value_stream stream(*format, width, cl.drop_bad_lines, cl.numbers, display, out);
   bool input_read = true;
   if (cl.arguments.size() > 1) {
     for (size_t i = 1; i < cl.arguments.size(); ++i) stream.one(cl.arguments[i], "value", i);
