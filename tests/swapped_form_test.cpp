@@ -128,7 +128,7 @@ TEST(SwappedForm, EqualsTheSwapOfTheComposition) {
         const std::string what = std::string("weekday \"") + weekday + "\" words \"" + t.month + "|" + t.day +
                                  "|" + t.year + "\" width " + std::to_string(w);
         EXPECT_EQ(actual.status, expected.status) << what;
-        EXPECT_EQ(visible(actual.text), visible(expected.text)) << what;
+        EXPECT_FIELD(actual.text, expected.text) << what;
       }
     }
   }
