@@ -47,7 +47,8 @@ std::string strftime_text(int64_t day, int32_t w) {
   const char* format = w <= 6 ? "%d%b" : w <= 8 ? "%d%b%y" : w <= 10 ? "%d%b%Y" : "%d-%b-%Y";
   char text[32];
   const size_t n = std::strftime(text, sizeof text, format, &tm);
-  return (w % 2 == 0 ? " " : "") + std::string(text, n);
+  // Appended, not "literal" + std::string: g++ 12 at -O3 warns falsely there (-Wrestrict, GCC bug 105651).
+  return std::string(w % 2 == 0 ? " " : "").append(text, n);
 }
 
 int64_t day_of(int64_t y, int m, int d) { return kelv_test::gregorian_day(y, m, d); }

@@ -229,7 +229,8 @@ TEST(Wzstjls, JustifiesTheTextAndReportsItsLengthAndStart) {
   const auto wzstjls = kelvanor_function<wzstjls_fn>("wzstjls");
   ASSERT_NE(wzstjls, nullptr);
   for (const wzstjls_case& c : kWzstjlsCases) {
-    SCOPED_TRACE("'" + visible(c.field) + "' mode " + std::to_string(c.mode));
+    // Appended, not "literal" + std::string: g++ 12 at -O3 warns falsely there (-Wrestrict, GCC bug 105651).
+    SCOPED_TRACE(std::string("'").append(visible(c.field)) + "' mode " + std::to_string(c.mode));
     guarded_field f = field_with(c.field);
     int32_t text_len = -99, text_start = -99;
     wzstjls(f.out(), static_cast<int32_t>(c.field.size()), c.mode, &text_len, &text_start);
@@ -376,7 +377,7 @@ TEST(Wzstpos, FindsTheFirstMatchWithinTheCount) {
   const auto wzstpos = kelvanor_function<wzstpos_fn>("wzstpos");
   ASSERT_NE(wzstpos, nullptr);
   for (const wzstpos_case& c : kWzstposCases) {
-    SCOPED_TRACE("'" + visible(c.field) + "' len " + std::to_string(c.len) + " ch " + std::to_string(c.ch));
+    SCOPED_TRACE(std::string("'").append(visible(c.field)) + "' len " + std::to_string(c.len) + " ch " + std::to_string(c.ch));
     guarded_field f = field_with(c.field);
     EXPECT_EQ(wzstpos(f.out(), c.len, c.ch), c.expected);
   }
