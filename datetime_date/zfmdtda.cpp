@@ -1,8 +1,8 @@
 // zfmdtda: the DTDATE format function.
 #include "datetime_date/datetime_date.h"
 
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <utility>
 
