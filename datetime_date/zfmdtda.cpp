@@ -73,14 +73,6 @@ __attribute__((noinline, cold)) int32_t finish_any_answer(fmtctx* ctx, call_stat
   return status;
 }
 
-// The same when the walk found no table: the host is still asked for the
-// date, as on every other road, before the layout writes its stars.
-__attribute__((noinline, cold)) int32_t finish_without_table(fmtctx* ctx, call_state* s, int32_t w) {
-  core::host_date& h = s->h;
-  const bool converted = core::host_date_cells(&h.year_cell, &h.month_cell, &h.day_cell, s->day_number);
-  return finish_any_answer(ctx, s, w, converted);
-}
-
 // The host's calls take the year cell's address and the two that follow.
 static_assert(offsetof(core::host_date, month_cell) == offsetof(core::host_date, year_cell) + sizeof(double) &&
               offsetof(core::host_date, day_cell) == offsetof(core::host_date, month_cell) + sizeof(double));
@@ -88,10 +80,6 @@ static_assert(offsetof(core::host_date, month_cell) == offsetof(core::host_date,
 // Years that show as digits alone in both year forms.
 constexpr int64_t FIRST_FOUR_DIGIT_YEAR = 1000;
 constexpr uint64_t FOUR_DIGIT_YEARS = 9000;
-
-// A month cell of 1 or more whose sum with the offset lies below this names
-// one of the twelve months.
-constexpr auto MONTH_SUM_LIMIT = static_cast<double>(core::FIRST_MONTH_SUM + core::MONTH_COUNT);
 
 // What a short form writes after dd and MMM, by DTDATE width: the widths
 // that zfmdate lays out without a year, with two digits or with four. A
@@ -131,7 +119,6 @@ __attribute__((always_inline)) inline int32_t format_at_width(fmtctx* ctx) {
   core::host_date& h = s.h;
   h.day_of_month = zday(s.day_number);
   h.table = frame::walk_to_name_table();
-  if (h.table == nullptr) return finish_without_table(ctx, &s, W);
   double* cells = core::fresh_address(h.year_cell);
   const double serial = zjuldat(cells, cells + 1, cells + 2, s.day_number);
   if (__builtin_isnan(serial)) return finish_any_answer(ctx, &s, W, false);
@@ -141,15 +128,12 @@ __attribute__((always_inline)) inline int32_t format_at_width(fmtctx* ctx) {
   // does not write goes to the layout's own code.
   constexpr bool FILLED = true;
 
-  // A NaN day cell, or a NaN month, fails the first test; a month cell of
-  // 1 or more has a sum of 12 or more, so the sum's upper bound is left.
-  const double month_cell = h.month_cell;
-  if (__builtin_isunordered(month_cell, h.day_cell) || !(month_cell >= core::FIRST_MONTH_CELL)) {
+  // A NaN day cell (or month cell) fails the first test; the month cell
+  // names its entry as on the layout's own road, and no table names none.
+  frame::name_entry name;
+  if (__builtin_isunordered(h.month_cell, h.day_cell) || !core::month_entry_of(h.table, h.month_cell, &name)) {
     return finish_any_answer(ctx, &s, W, FILLED);
   }
-  const double month_sum = month_cell + core::MONTH_OFFSET;  // not a NaN
-  if (month_sum >= MONTH_SUM_LIMIT) return finish_any_answer(ctx, &s, W, FILLED);
-  const frame::name_entry name = h.table[core::MONTH_ENTRY_BASE + core::truncate_to_int64(month_sum)];
   const int64_t day = core::truncate_to_int64(h.day_of_month);
   const int64_t year = core::truncate_to_int64(h.year_cell);
   bool year_fits;
