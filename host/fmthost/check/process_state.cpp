@@ -186,8 +186,7 @@ void compare_floating_point(const process_state& b, const process_state& a, std:
                   hex((a.mxcsr & kMxcsrMasks) >> 7, 2));
   }
   if ((b.x87_control ^ a.x87_control) & kX87Control) {
-    out.push_back("x87 control word changed from " + hex(b.x87_control & kX87Control, 4) + " to " +
-                  hex(a.x87_control & kX87Control, 4));
+    out.push_back("x87 control word changed from " + hex(b.x87_control, 4) + " to " + hex(a.x87_control, 4));
   }
 }
 

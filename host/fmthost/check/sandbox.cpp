@@ -269,9 +269,6 @@ sandbox_start start_sandbox(const std::function<void(const channel_writer&)>& bo
   return {{starter, p.channel[0], p.output[0], p.error[0], p.lifeline[1]}, ""};
 }
 
-void end_sandbox(sandbox& s, containment how) {
-  close_fd(s.lifeline);
-  if (how != containment::process_group) ::kill(s.starter, SIGKILL);
-}
+void end_sandbox(sandbox& s) { close_fd(s.lifeline); }
 
 }  // namespace fmthost
