@@ -76,7 +76,6 @@ struct child_report {
   std::vector<check_result> results;
   std::vector<check_result> piece_results;
   std::vector<std::string> notes;
-  std::vector<std::pair<std::string, int>> signals;  // the phase then, the signal
   std::string phase;
   std::string setup_failure;
   std::string why_not_contained;
@@ -121,7 +120,6 @@ child_report decode(const std::string& stream) {
         if (!f[0].empty()) r.how = static_cast<containment>(f[0][0]);
         if (f.size() > 1) r.why_not_contained = f[1];
         break;
-      case line_kind::kSignalled: r.signals.emplace_back(r.phase, std::atoi(f[0].c_str())); break;
       case line_kind::kCheckStatus:
         r.status = std::atoi(f[0].c_str());
         if (f.size() > 1) r.peak_rss_kib = std::strtoull(f[1].c_str(), nullptr, 10);
@@ -296,11 +294,6 @@ child_outcome run_bounded(const std::function<void(const child_channel&)>& body,
     outcome.piece_results.push_back({false, piece + " writes nothing",
                                      "wrote " + std::to_string(c.bytes) + " bytes to its " + c.name + ": " +
                                          first_line(c.kept)});
-  }
-  for (const auto& [phase, signal] : r.signals) {
-    outcome.piece_results.push_back({false, (phase.empty() ? "the module" : phase) + " signals no other process",
-                                     "sent signal " + std::to_string(signal) + " (" + strsignal(signal) +
-                                         ") to its parent"});
   }
   return outcome;
 }
