@@ -267,6 +267,12 @@ class Misbehaving : public ::testing::TestWithParam<misbehaving_case> {
 
 const std::string kMainLeaves = "FAIL  mcn_main leaves the process as it found it: ";
 const std::string kOneFailed = "18 of 19 checks passed";
+#ifdef KELV_SANITIZED
+// ThreadSanitizer starts a thread of its own with the module's first.
+const std::string kStartedAThread = "started ";
+#else
+const std::string kStartedAThread = "started 1 thread that still exists\n";
+#endif
 
 TEST_P(Misbehaving, FailsNamingWhatItDidAndLeavesNothingRunning) {
   const misbehaving_case& c = GetParam();
@@ -309,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
                          kOneFailed},
         misbehaving_case{"blocks_a_signal", {kMainLeaves + "blocked SIGINT\n"}, kOneFailed},
         misbehaving_case{"arms_interval_timer", {kMainLeaves + "armed ITIMER_VIRTUAL\n"}, kOneFailed},
-        misbehaving_case{"starts_a_thread", {kMainLeaves + "started 1 thread that still exists\n"}, kOneFailed},
+        misbehaving_case{"starts_a_thread", {kMainLeaves + kStartedAThread}, kOneFailed},
         misbehaving_case{"changes_directory", {kMainLeaves + "changed the working directory to /\n"}, kOneFailed},
         misbehaving_case{"changes_umask", {kMainLeaves + "changed the umask from 0022 to 0755\n"}, kOneFailed},
         misbehaving_case{"sets_environment", {kMainLeaves + "set environment variable KELV_FIXTURE_SETTING\n"},
