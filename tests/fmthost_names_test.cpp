@@ -24,7 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kLocaleSources = "/usr/share/i18n/locales";
-constexpr const char* kCharmaps = "/usr/share/i18n/charmaps";
 
 // A locale of its own whose names mix Greek (month 3) and Cyrillic
 // (weekday 1): ISO-8859-7 holds all of them but that one Cyrillic letter.
