@@ -120,6 +120,9 @@ bool parse_command_line(int argc, const char* const* argv, command_line& out, st
     } else if (name == "--names") {
       if (!value(v)) return false;
       out.names = std::string(v);
+    } else if (name == "--unix") {
+      if (!no_value()) return false;
+      out.numbers = plain_numbers::unix_seconds;
     } else if (name == "--drop-bad-lines") {
       if (!no_value()) return false;
       out.drop_bad_lines = true;

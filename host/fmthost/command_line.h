@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/fmthost/value_parser.h"
+
 namespace fmthost {
 
 struct command_line {
@@ -18,6 +20,7 @@ struct command_line {
   std::optional<int32_t> width;      // -w / --width N, held to the int32 range
   std::string width_text;            // N as given, for messages
   bool drop_bad_lines = false;       // --drop-bad-lines
+  plain_numbers numbers = plain_numbers::host_seconds;  // unix_seconds with --unix
   bool show_blanks = false;          // -b / --show-blanks
   std::optional<std::string> timeout;  // --timeout SECONDS, as given (check)
   bool no_load = false;                // --no-load (check)

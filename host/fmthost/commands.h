@@ -7,6 +7,7 @@
 
 #include "host/fmthost/command_line.h"
 #include "host/fmthost/exit_status.h"
+#include "host/fmthost/field_display.h"
 #include "host/fmthost/module_set.h"
 
 namespace fmthost {
@@ -19,10 +20,11 @@ int run_check(const command_line& cl);
 // "fmthost: <message>" on standard error.
 void report(const std::string& message);
 
-// Loads the modules, selects the name set and finds the format. On
-// failure reports why and returns the exit status; kExitOk otherwise.
+// Loads the modules, selects the name set and finds the format; display
+// then shows fields in the user's character set. On failure reports why
+// and returns the exit status; kExitOk otherwise.
 int open_format(const command_line& cl, const std::string& format_name, module_set& set,
-                const host::format_entry*& format);
+                const host::format_entry*& format, field_display& display);
 
 // Rejects the options that a command does not take; kExitOk when none.
 int reject_options(const command_line& cl, std::string_view command, bool width, bool blanks,

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "host/fmthost/commands.h"
+#include "host/fmthost/name_choice.h"
 
 namespace fmthost {
 
@@ -16,6 +17,7 @@ int reject_options(const command_line& cl, std::string_view command, bool width,
     return report(c + " takes the module file as its argument, not --module"), kExitUsage;
   }
   if (!modules_and_names && cl.names) return report(c + " takes no --names"), kExitUsage;
+  if (!modules_and_names && cl.numbers != plain_numbers::host_seconds) return report(c + " takes no --unix"), kExitUsage;
   if (command != "check" && cl.timeout) return report(c + " takes no --timeout"), kExitUsage;
   if (command != "check" && cl.no_load) return report(c + " takes no --no-load"), kExitUsage;
   return kExitOk;
@@ -31,16 +33,13 @@ static std::string joined(const std::vector<std::string>& items, const char* sep
 }
 
 int open_format(const command_line& cl, const std::string& format_name, module_set& set,
-                const host::format_entry*& format) {
-  const std::string names_id = cl.names.value_or("en");
-  const host::name_set* names = host::find_name_set(names_id);
-  if (!names) {
-    report("no name set " + quoted(names_id) + "; known name sets: " + joined(host::name_set_ids(), ", "));
-    return kExitUsage;
-  }
-  set.host.use_names(*names);
-
+                const host::format_entry*& format, field_display& display) {
   std::string error;
+  chosen_names chosen;
+  if (!choose_names(cl.names, chosen, error)) return report(error), kExitUsage;
+  set.host.use_names(chosen.names);
+  display = chosen.charset.empty() ? field_display() : field_display(chosen.charset);
+
   if (!load_modules(cl.modules, set, error)) return report(error), kExitUsage;
   format = set.find_format(format_name);
   if (format) return kExitOk;

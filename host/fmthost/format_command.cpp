@@ -37,23 +37,26 @@ std::string_view trimmed(std::string_view text) {
 // always belongs to input line n.
 class value_stream {
  public:
-  value_stream(const host::format_entry& format, int32_t width, bool drop_bad, output_buffer& out)
+  value_stream(const host::format_entry& format, int32_t width, bool drop_bad, plain_numbers numbers,
+               field_display& display, output_buffer& out)
       : format_(format),
         width_(width),
         formatter_(format, width),
         placeholder_(static_cast<size_t>(width), kPlaceholder),
         drop_bad_(drop_bad),
+        numbers_(numbers),
+        display_(display),
         out_(out) {}
 
   // Formats one value text; kind and number say which value it was ("line 3").
   void one(std::string_view text, const char* kind, uint64_t number) {
-    const parsed_value v = parse_value(trimmed(text));
+    const parsed_value v = parse_value(trimmed(text), numbers_);
     if (!v.ok) return bad(kind, number, text, v.error);
     const int32_t status = formatter_.call(v.value);
     if (status != RC_OK && status != RC_OUT_OF_RANGE) {
       return bad(kind, number, text, status_message(status, format_, std::to_string(width_), 0));
     }
-    out_.append(formatter_.field());
+    out_.append(display_.shown(formatter_.field()));
     out_.put('\n');
   }
 
@@ -123,6 +126,8 @@ class value_stream {
   field_formatter formatter_;
   std::string placeholder_;
   bool drop_bad_;
+  plain_numbers numbers_;
+  field_display& display_;
   output_buffer& out_;
   bool failed_ = false;
 };
@@ -135,7 +140,8 @@ int run_format(const command_line& cl) {
 
   module_set set;
   const host::format_entry* format = nullptr;
-  if (int rc = open_format(cl, cl.arguments[0], set, format); rc != kExitOk) return rc;
+  field_display display;
+  if (int rc = open_format(cl, cl.arguments[0], set, format, display); rc != kExitOk) return rc;
 
   const int32_t width = cl.width.value_or(format->default_width);
   // A width the format refuses is refused for every value: say so once.
@@ -146,7 +152,7 @@ int run_format(const command_line& cl) {
   }
 
   output_buffer out(STDOUT_FILENO);
-  value_stream stream(*format, width, cl.drop_bad_lines, out);
+  value_stream stream(*format, width, cl.drop_bad_lines, cl.numbers, display, out);
   bool input_read = true;
   if (cl.arguments.size() > 1) {
     for (size_t i = 1; i < cl.arguments.size(); ++i) stream.one(cl.arguments[i], "value", i);

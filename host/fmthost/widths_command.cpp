@@ -18,12 +18,13 @@ int run_widths(const command_line& cl) {
   if (cl.arguments.size() != 2) {
     return report("widths needs a FORMAT and one VALUE (try: fmthost widths --help)"), kExitUsage;
   }
-  const parsed_value v = parse_value(cl.arguments[1]);
+  const parsed_value v = parse_value(cl.arguments[1], cl.numbers);
   if (!v.ok) return report("value " + quoted(cl.arguments[1]) + ": " + v.error), kExitUsage;
 
   module_set set;
   const host::format_entry* format = nullptr;
-  if (int rc = open_format(cl, cl.arguments[0], set, format); rc != kExitOk) return rc;
+  field_display display;
+  if (int rc = open_format(cl, cl.arguments[0], set, format, display); rc != kExitOk) return rc;
 
   const int digits = static_cast<int>(std::to_string(format->max_width).size());
   bool failed = false;
@@ -32,7 +33,7 @@ int run_widths(const command_line& cl) {
     const int32_t status = formatter.call(v.value);
     std::string shown;
     if (status == RC_OK || status == RC_OUT_OF_RANGE) {
-      for (char c : formatter.field()) {
+      for (char c : display.shown(formatter.field())) {
         if (c == ' ' && cl.show_blanks) {
           shown += kVisibleBlank;
         } else {
