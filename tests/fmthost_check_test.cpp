@@ -493,7 +493,7 @@ TEST(CheckCommandLine, HelpSaysThatCheckRunsTheModulesCode) {
   const program_run r = run({"check", "--help"});
   EXPECT_EQ(r.status, 0);
   for (const char* part : {"Usage: fmthost check [--timeout SECONDS] [--no-load] MODULE\n",
-                           "loads MODULE and runs its code", "--no-load"}) {
+                           "loads MODULE and runs its code", "--no-load", "PID namespace", "SSE\nand x87"}) {
     EXPECT_TRUE(contains(r.out, part)) << part << "\n" << r.out;
   }
 }
