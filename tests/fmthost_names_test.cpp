@@ -19,12 +19,16 @@
 
 extern char** environ;
 
+// glibc's newlocale() keeps the split LOCPATH when it finds no locale;
+// under LeakSanitizer that is no leak of this test's or the tool's.
+constexpr const char* kGlibcLocaleLeak = "leak:argz_add_sep\n";
+extern "C" const char* __lsan_default_suppressions() { return kGlibcLocaleLeak; }
+
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr const char* kLocaleSources = "/usr/share/i18n/locales";
-constexpr const char* kCharmaps = "/usr/share/i18n/charmaps";
 
 // A locale of its own whose names mix Greek (month 3) and Cyrillic
 // (weekday 1): ISO-8859-7 holds all of them but that one Cyrillic letter.
@@ -87,6 +91,7 @@ constexpr compiled_locale kLocales[] = {
     {"ru_RU", "UTF-8", "ru_RU.UTF-8"},    {"ru_RU", "KOI8-R", "ru_RU.KOI8-R"},
     {"tr_TR", "UTF-8", "tr_TR.UTF-8"},    {"el_GR", "UTF-8", "el_GR.UTF-8"},
     {nullptr, "UTF-8", "mixed_XX.UTF-8"},  // kMixedSource
+    {"C", "UTF-8", "C.UTF-8"},             // the user's locale of most tests
 };
 
 // Compiles kLocales into a temporary directory, all at once, and sets
@@ -99,7 +104,7 @@ class compiled_locales : public ::testing::Environment {
 
   void SetUp() override {
     instance_ = this;
-    for (const char* needed : {"de_DE", "ru_RU", "tr_TR", "el_GR"}) {
+    for (const char* needed : {"de_DE", "ru_RU", "tr_TR", "el_GR", "C"}) {
       if (!fs::exists(fs::path(kLocaleSources) / needed)) {
         skip_reason_ = std::string("no locale source ") + kLocaleSources + "/" + needed +
                        " (the package locales provides them)";
@@ -141,7 +146,11 @@ class compiled_locales : public ::testing::Environment {
       }
     }
     setenv("LOCPATH", dir_.c_str(), 1);
+    suppressions_ = dir_ / "lsan_suppressions";  // for the tool
+    std::ofstream(suppressions_) << kGlibcLocaleLeak;
   }
+
+  const fs::path& leak_suppressions() const { return suppressions_; }
 
   void TearDown() override {
     if (!dir_.empty()) fs::remove_all(dir_);
@@ -150,6 +159,7 @@ class compiled_locales : public ::testing::Environment {
  private:
   static inline const compiled_locales* instance_ = nullptr;
   fs::path dir_;
+  fs::path suppressions_;
   std::string skip_reason_;
   std::string failure_;
 };
@@ -222,6 +232,8 @@ kelv_test::program_run run_fmthost(const std::vector<std::string>& args,
     options.env.emplace(variable, std::nullopt);
   }
   for (auto& [name, value] : env) options.env[name] = value;
+  options.env["LSAN_OPTIONS"] =
+      "print_suppressions=0:suppressions=" + compiled_locales::get()->leak_suppressions().string();
   std::vector<std::string> argv = {FMTHOST_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
   return kelv_test::run_program(argv, options);

@@ -365,6 +365,7 @@ INSTANTIATE_TEST_SUITE_P(
         refusal_case{{"format", "-w", "7.0", "DTDATE"}, "width \"7.0\" is not a whole number"},
         refusal_case{{"format", "DTNOPE"}, "unknown format \"DTNOPE\"; known formats: DTDATE, DTWKDATX"},
         refusal_case{{"format", "--names", "xx", "DTDATE"}, "no name set \"xx\"; known name sets: "},
+        refusal_case{{"format", "--names", "", "DTDATE"}, "no name set \"\"; known name sets: "},
         refusal_case{{"format", "--bogus", "DTDATE"}, "unknown option \"--bogus\""},
         refusal_case{{"frobnicate"}, "unknown command \"frobnicate\""},
         refusal_case{{"widths", "DTDATE", "2026-02-30"}, "day 30 is not in 1..28"},
@@ -429,6 +430,12 @@ TEST(WidthsCommand, ShowsEveryWidthOfTheFormat) {
                   {29, "Monday, 9 March 2026"},
                   {37, "Monday, 9 March 2026"}};
   for (const auto& e : expected) EXPECT_EQ(rows[e.width - 3], row(e.width, e.text)) << "width " << e.width;
+}
+
+TEST(WidthsCommand, TakesEveryValueForm) {
+  EXPECT_EQ(run({"widths", "--unix", "DTDATE", "0"}).out, "5  01Jan\n6   01Jan\n7  01Jan70\n8   01Jan70\n9  01Jan1970\n");
+  EXPECT_EQ(run({"widths", "DTDATE", "2026-03-09 23:30:00-01:00"}).out,
+            "5  10Mar\n6   10Mar\n7  10Mar26\n8   10Mar26\n9  10Mar2026\n");
 }
 
 TEST(WidthsCommand, ShowsBlanksOnRequest) {

@@ -17,7 +17,6 @@ std::string code_point(char32_t c) {
   return text;
 }
 
-
 }  // namespace
 
 bool choose_names(const std::optional<std::string>& id, chosen_names& out, std::string& error) {
@@ -30,7 +29,10 @@ bool choose_names(const std::optional<std::string>& id, chosen_names& out, std::
   const std::string locale = of_time ? host::environment_time_locale() : wanted;
   const std::string named = "locale " + quoted(locale) + (of_time ? " (of LC_TIME)" : "");
   host::locale_names found;
-  switch (host::read_locale_names(locale, found)) {
+  // An empty name would make newlocale() take the environment's locale.
+  const host::locale_names_status status =
+      locale.empty() ? host::locale_names_status::unknown_locale : host::read_locale_names(locale, found);
+  switch (status) {
     case host::locale_names_status::ok:
       out = {std::move(found.names), std::move(found.charset)};
       return true;
@@ -45,6 +47,10 @@ bool choose_names(const std::optional<std::string>& id, chosen_names& out, std::
       }
       return false;
     case host::locale_names_status::no_single_byte_charset: {
+      if (found.misfit_name.empty()) {  // iconv knows none of the candidates
+        error = "the names of " + named + " fit no single-byte character set: iconv converts to none of them";
+        return false;
+      }
       const std::string glyph = in_user_charset(found.misfit);
       error = "the names of " + named + " fit no single-byte character set: " + code_point(found.misfit) +
               (glyph.empty() ? "" : " '" + glyph + "'") + " of " + found.misfit_name + " is in none of "

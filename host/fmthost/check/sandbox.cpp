@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/signalfd.h>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace fmthost {
 namespace {
@@ -39,12 +41,18 @@ void close_tool_ends(pipes& p) {
   close_fd(p.lifeline[1]);
 }
 
-void send(const channel_writer& out, char kind, const std::string& rest) {
-  out.line(std::string(1, kind) + "\t" + one_field(rest) + "\n");
+void send(const channel_writer& out, char kind, std::initializer_list<std::string> fields) {
+  std::string line(1, kind);
+  for (const std::string& f : fields) {
+    line += '\t';
+    line += one_field(f);
+  }
+  line += '\n';
+  out.line(line);
 }
 
 [[noreturn]] void setup_failed(const channel_writer& out, const std::string& what) {
-  send(out, line_kind::kSetupFailed, what + ": " + std::strerror(errno));
+  send(out, line_kind::kSetupFailed, {what + ": " + std::strerror(errno)});
   ::_exit(1);
 }
 
@@ -105,6 +113,16 @@ void end_every_process(containment how) {
   }
 }
 
+// A /proc of the check's own namespace over the tool's, in the check's
+// own mount namespace: module code sees no process but the check's.
+// Where the kernel refuses the mount, the tool's pid is still out of the
+// namespace's reach, only not hidden.
+void show_only_the_namespace() {
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
+    ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr);
+  }
+}
+
 struct keeper_plan {
   containment how;
   pipes* p;
@@ -130,7 +148,8 @@ struct keeper_plan {
   // Its pid as the tool sees it: /proc is the tool's.
   char self[32] = {};
   if (::readlink("/proc/self", self, sizeof self - 1) < 0) setup_failed(out, "cannot read /proc/self");
-  send(out, line_kind::kCheckPid, self);
+  send(out, line_kind::kCheckPid, {self});
+  if (plan.how != containment::process_group) show_only_the_namespace();
   (*plan.body)(out);
   ::_exit(0);
 }
@@ -152,12 +171,15 @@ struct keeper_plan {
   spill->used = 0;
   const channel_writer out(p.channel[1], spill);
 
-  // Every signal is taken through a descriptor: none ends the keeper, and
-  // one that module code sends is reported.
-  sigset_t all, tool_mask;
+  // Every signal is blocked, so that none ends the keeper: one that module
+  // code sends stays pending, where the check's process finds it. Only
+  // SIGCHLD is taken, through a descriptor.
+  sigset_t all, tool_mask, child_ended;
   sigfillset(&all);
   ::sigprocmask(SIG_SETMASK, &all, &tool_mask);
-  const int signals = ::signalfd(-1, &all, SFD_CLOEXEC);
+  sigemptyset(&child_ended);
+  sigaddset(&child_ended, SIGCHLD);
+  const int signals = ::signalfd(-1, &child_ended, SFD_CLOEXEC);
   if (signals < 0) setup_failed(out, "cannot take signals through a descriptor");
   const pid_t keeper = ::getpid();
   const pid_t check = ::fork();
@@ -188,13 +210,11 @@ struct keeper_plan {
           check_ended = true;
         }
       }
-    } else if (info.ssi_pid != 0 && info.ssi_code <= 0) {  // sent by a process, not by the kernel
-      send(out, line_kind::kSignalled, std::to_string(info.ssi_signo));
     }
   }
   if (spill->used > 0 && ::write(p.channel[1], spill->text, spill->used) < 0) ::_exit(1);
   if (check_ended) {
-    send(out, line_kind::kCheckStatus, std::to_string(status) + "\t" + std::to_string(usage.ru_maxrss));
+    send(out, line_kind::kCheckStatus, {std::to_string(status), std::to_string(usage.ru_maxrss)});
   }
   end_every_process(plan.how);
   ::_exit(0);
@@ -209,10 +229,10 @@ struct keeper_plan {
   const uid_t uid = ::getuid();
   const gid_t gid = ::getgid();
   containment how = containment::pid_namespace;
-  int error = ::unshare(CLONE_NEWPID) == 0 ? 0 : errno;
+  int error = ::unshare(CLONE_NEWPID | CLONE_NEWNS) == 0 ? 0 : errno;
   if (error == EPERM) {  // not allowed without privileges: they come with a user namespace
     how = containment::user_and_pid_namespace;
-    error = ::unshare(CLONE_NEWUSER | CLONE_NEWPID) == 0 ? 0 : errno;
+    error = ::unshare(CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNS) == 0 ? 0 : errno;
     if (error == 0 && !keep_own_ids(uid, gid)) setup_failed(out, "cannot map the user namespace's ids");
   }
   std::string why_not;
@@ -222,7 +242,7 @@ struct keeper_plan {
     how = containment::process_group;
     why_not = std::strerror(error);
   }
-  send(out, line_kind::kContainment, std::string(1, static_cast<char>(how)) + "\t" + why_not);
+  send(out, line_kind::kContainment, {std::string(1, static_cast<char>(how)), why_not});
   const keeper_plan plan{how, &p, &body};
   const pid_t keeper = ::fork();
   if (keeper < 0) setup_failed(out, "cannot start a child");
@@ -269,9 +289,6 @@ sandbox_start start_sandbox(const std::function<void(const channel_writer&)>& bo
   return {{starter, p.channel[0], p.output[0], p.error[0], p.lifeline[1]}, ""};
 }
 
-void end_sandbox(sandbox& s, containment how) {
-  close_fd(s.lifeline);
-  if (how != containment::process_group) ::kill(s.starter, SIGKILL);
-}
+void end_sandbox(sandbox& s) { close_fd(s.lifeline); }
 
 }  // namespace fmthost

@@ -3,10 +3,11 @@
 //
 //   tool -> starter -> keeper -> the check's own process (module code)
 //
-// The starter makes a PID namespace (with a user namespace when it may not
-// otherwise) and starts the keeper in it, as its init: the check's process
-// cannot see or signal the tool, and when the keeper ends, the kernel ends
-// everything in the namespace. The keeper dies with the starter, and the
+// The starter makes a PID and a mount namespace (with a user namespace
+// when it may not otherwise) and starts the keeper in it, as its init; the
+// check's process mounts the namespace's own /proc. It cannot see or
+// signal the tool, and when the keeper ends, the kernel ends everything in
+// the namespace. The keeper dies with the starter, and the
 // starter with the tool, through their parent-death signals, even when the
 // tool is killed. Where no namespace can be made, the keeper is a
 // subreaper in a session of its own that kills every descendant when the
@@ -44,8 +45,10 @@ struct sandbox_start {
 // the channel; the process ends when body returns.
 sandbox_start start_sandbox(const std::function<void(const channel_writer&)>& body);
 
-// Ends the check at once: the whole namespace, or with a process group,
-// through the keeper, which the lifeline tells.
-void end_sandbox(sandbox& s, containment how);
+// Ends the check: the keeper, which the closed lifeline tells, kills every
+// process of the check and ends, and the starter with it. Processes that
+// the kernel reparents on a kill are left as zombies to whoever adopts
+// them, so this is the way even for a namespace.
+void end_sandbox(sandbox& s);
 
 }  // namespace fmthost
