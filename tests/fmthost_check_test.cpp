@@ -336,6 +336,8 @@ INSTANTIATE_TEST_SUITE_P(
                          {"FAIL  mcn_main writes nothing: wrote 33554432 bytes to its standard output: first line \"" +
                           std::string(80, 'x') + "...\"\n"},
                          kOneFailed},
+        // SIGKILL from inside never reaches a namespace's init.
+        misbehaving_case{"kills_its_parent", {kMainLeaves + "started 1 process that still exists\n"}, kOneFailed},
         misbehaving_case{"signals_its_parent",
                          {kMainLeaves + "sent SIGTERM to its parent\n"},
                          kOneFailed}),
@@ -375,11 +377,20 @@ TEST(CheckContainment, WithoutNamespacesAProcessGroupAndItsKeeperContainTheCheck
 #ifndef KELV_SANITIZED
   EXPECT_EQ(good.status, 0) << good.out;
 #endif
-  for (const char* variant : {"setsid_child", "signals_its_parent"}) {
+  const struct {
+    const char* variant;
+    const char* line;
+  } cases[] = {
+      {"setsid_child", "FAIL  mcn_main leaves the process as it found it: started 1 process that still exists\n"},
+      {"signals_its_parent", "FAIL  mcn_main leaves the process as it found it: sent SIGTERM to its parent\n"},
+      // What it started outlives its keeper, not its starter.
+      {"kills_its_parent", "FAIL  mcn_main answers vi_mcn: mcn_main killed the process that watches the check\n"},
+  };
+  for (const auto& [variant, line] : cases) {
     const program_run r = run_in_shell(kWithoutNamespaces, {"check", misbehaving(variant)});
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_EQ(r.err, fallback);
-    EXPECT_TRUE(contains(r.out, "FAIL  mcn_main ")) << r.out;
+    EXPECT_TRUE(contains(r.out, line)) << r.out;
     EXPECT_TRUE(contains(r.out, "checks passed")) << "the summary came\n" << r.out;
     EXPECT_TRUE(no_descendant_left()) << variant;
   }

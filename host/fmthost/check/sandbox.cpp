@@ -239,6 +239,11 @@ struct keeper_plan {
     why_not = std::strerror(error);
   }
   send(out, line_kind::kContainment, {std::string(1, static_cast<char>(how)), why_not});
+  // With a process group only, the starter adopts what outlives a keeper
+  // that module code killed, and ends it.
+  if (how == containment::process_group && ::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+    setup_failed(out, "cannot adopt what the module starts");
+  }
   const keeper_plan plan{how, &p, &body};
   const pid_t keeper = ::fork();
   if (keeper < 0) setup_failed(out, "cannot start a child");
@@ -249,6 +254,7 @@ struct keeper_plan {
   int status = 0;
   while (::waitpid(keeper, &status, 0) < 0 && errno == EINTR) {
   }
+  if (how == containment::process_group) end_every_process(how);
   ::_exit(0);
 }
 
