@@ -406,6 +406,12 @@ TEST(CheckContainment, TheToolsOwnFailuresAreNotTheModules) {
   EXPECT_TRUE(contains(few_fds.out, "pass  ELF64 x86-64 shared object\n")) << few_fds.out;
   EXPECT_FALSE(contains(few_fds.out, "loads in the reference host")) << few_fds.out;
 
+  // Without standard input the sealed copy could take descriptor 0, which
+  // the check's process points at /dev/null.
+  const program_run no_input = run_in_shell("exec \"$0\" \"$@\" <&-", {"check", module_file("kelvamit.so")});
+  EXPECT_TRUE(contains(no_input.out, "pass  loads in the reference host\n")) << no_input.out;
+  EXPECT_TRUE(contains(no_input.out, "pass  version record layout\n")) << no_input.out;
+
   // Output that cannot be written ends check at its first line, long
   // before a module that sleeps would meet its limit.
   const auto started = std::chrono::steady_clock::now();
