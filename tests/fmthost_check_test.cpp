@@ -396,6 +396,35 @@ TEST(CheckContainment, WithoutNamespacesAProcessGroupAndItsKeeperContainTheCheck
   }
 }
 
+// Unprivileged, the sandbox comes with a user namespace that keeps the
+// tool's ids: a file the module creates is the user's own, and a module
+// that writes one without end meets the file size limit as it would.
+TEST(CheckContainment, UnprivilegedTheSandboxHasAUserNamespaceOfItsOwn) {
+  constexpr const char* kAsNobody = "exec setpriv --reuid=4321 --regid=4321 --clear-groups \"$0\" \"$@\"";
+  if (getuid() != 0 || run_in_shell(kAsNobody, {"--version"}).status != 0) {
+    GTEST_SKIP() << "needs root, to run the tool as a user of no name who can reach the build";
+  }
+  const program_run probe = run_in_shell(kAsNobody, {"check", module_file("kelvamit.so")});
+  if (contains(probe.err, "no PID namespace can be made here")) GTEST_SKIP() << probe.err;
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  EXPECT_EQ(probe.err, "");
+  EXPECT_TRUE(contains(probe.out, "pass  version record layout\n")) << probe.out;
+  const struct {
+    std::string file;
+    std::string line;
+  } cases[] = {
+      {misbehaving("setsid_child"),
+       "FAIL  mcn_main leaves the process as it found it: started 1 process that still exists\n"},
+      {UNBOUNDED_MAIN_WRITES_PATH, "FAIL  mcn_main answers vi_mcn: mcn_main wrote past its 16 MiB file size limit\n"},
+  };
+  for (const auto& c : cases) {
+    const program_run r = run_in_shell(kAsNobody, {"check", "--timeout", kTimeout, c.file});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(contains(r.out, c.line)) << r.out;
+    EXPECT_TRUE(no_descendant_left()) << c.file;
+  }
+}
+
 // The tool's own failures end the command with status 2 and the reason,
 // not a FAIL of the module.
 TEST(CheckContainment, TheToolsOwnFailuresAreNotTheModules) {
