@@ -329,8 +329,9 @@ INSTANTIATE_TEST_SUITE_P(
         misbehaving_case{"writes_in_a_loop",
                          {std::string("FAIL  mcn_main answers vi_mcn: mcn_main") + kNotWithinTimeout,
                           "FAIL  mcn_main writes nothing: wrote ",
-                          // The count varies; the stream and the first line do not.
-                          " bytes to its standard error: first line \"a module's message\"\n"},
+                          // The count varies; the stream and the first line, its
+                          // control bytes shown as such, do not.
+                          " bytes to its standard error: first line \"\\x1b[1ma module's message\"\n"},
                          "13 of 19 checks passed, 4 not run"},
         misbehaving_case{"prints_a_lot",
                          {"FAIL  mcn_main writes nothing: wrote 33554432 bytes to its standard output: first line \"" +
