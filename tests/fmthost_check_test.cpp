@@ -402,8 +402,10 @@ TEST(CheckContainment, WithoutNamespacesAProcessGroupAndItsKeeperContainTheCheck
 // that writes one without end meets the file size limit as it would.
 TEST(CheckContainment, UnprivilegedTheSandboxHasAUserNamespaceOfItsOwn) {
   constexpr const char* kAsNobody = "exec setpriv --reuid=4321 --regid=4321 --clear-groups \"$0\" \"$@\"";
-  if (getuid() != 0 || run_in_shell(kAsNobody, {"--version"}).status != 0) {
-    GTEST_SKIP() << "needs root, to run the tool as a user of no name who can reach the build";
+  // The file checks alone tell whether that user can read the tool and the files.
+  if (getuid() != 0 || run_in_shell(kAsNobody, {"check", "--no-load", module_file("kelvamit.so")}).status == 2 ||
+      run_in_shell(kAsNobody, {"check", "--no-load", misbehaving("setsid_child")}).status == 2) {
+    GTEST_SKIP() << "needs root, to run the tool as another user who can reach the build";
   }
   const program_run probe = run_in_shell(kAsNobody, {"check", module_file("kelvamit.so")});
   if (contains(probe.err, "no PID namespace can be made here")) GTEST_SKIP() << probe.err;
