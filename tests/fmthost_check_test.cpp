@@ -329,13 +329,16 @@ INSTANTIATE_TEST_SUITE_P(
         misbehaving_case{"writes_in_a_loop",
                          {std::string("FAIL  mcn_main answers vi_mcn: mcn_main") + kNotWithinTimeout,
                           "FAIL  mcn_main writes nothing: wrote ",
-                          // The count varies; the stream and the first line do not.
-                          " bytes to its standard error: first line \"a module's message\"\n"},
+                          // The count varies; the stream and the first line, its
+                          // control bytes shown as such, do not.
+                          " bytes to its standard error: first line \"\\x1b[1ma module's message\"\n"},
                          "13 of 19 checks passed, 4 not run"},
         misbehaving_case{"prints_a_lot",
                          {"FAIL  mcn_main writes nothing: wrote 33554432 bytes to its standard output: first line \"" +
                           std::string(80, 'x') + "...\"\n"},
                          kOneFailed},
+        // SIGKILL from inside never reaches a namespace's init.
+        misbehaving_case{"kills_its_parent", {kMainLeaves + "started 1 process that still exists\n"}, kOneFailed},
         misbehaving_case{"signals_its_parent",
                          {kMainLeaves + "sent SIGTERM to its parent\n"},
                          kOneFailed}),
@@ -375,13 +378,53 @@ TEST(CheckContainment, WithoutNamespacesAProcessGroupAndItsKeeperContainTheCheck
 #ifndef KELV_SANITIZED
   EXPECT_EQ(good.status, 0) << good.out;
 #endif
-  for (const char* variant : {"setsid_child", "signals_its_parent"}) {
+  const struct {
+    const char* variant;
+    const char* line;
+  } cases[] = {
+      {"setsid_child", "FAIL  mcn_main leaves the process as it found it: started 1 process that still exists\n"},
+      {"signals_its_parent", "FAIL  mcn_main leaves the process as it found it: sent SIGTERM to its parent\n"},
+      // What it started outlives its keeper, not its starter.
+      {"kills_its_parent", "FAIL  mcn_main answers vi_mcn: mcn_main killed the process that watches the check\n"},
+  };
+  for (const auto& [variant, line] : cases) {
     const program_run r = run_in_shell(kWithoutNamespaces, {"check", misbehaving(variant)});
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_EQ(r.err, fallback);
-    EXPECT_TRUE(contains(r.out, "FAIL  mcn_main ")) << r.out;
+    EXPECT_TRUE(contains(r.out, line)) << r.out;
     EXPECT_TRUE(contains(r.out, "checks passed")) << "the summary came\n" << r.out;
     EXPECT_TRUE(no_descendant_left()) << variant;
+  }
+}
+
+// Unprivileged, the sandbox comes with a user namespace that keeps the
+// tool's ids: a file the module creates is the user's own, and a module
+// that writes one without end meets the file size limit as it would.
+TEST(CheckContainment, UnprivilegedTheSandboxHasAUserNamespaceOfItsOwn) {
+  constexpr const char* kAsNobody = "exec setpriv --reuid=4321 --regid=4321 --clear-groups \"$0\" \"$@\"";
+  // The file checks alone tell whether that user can read the tool and the files.
+  if (getuid() != 0 || run_in_shell(kAsNobody, {"check", "--no-load", module_file("kelvamit.so")}).status == 2 ||
+      run_in_shell(kAsNobody, {"check", "--no-load", misbehaving("setsid_child")}).status == 2) {
+    GTEST_SKIP() << "needs root, to run the tool as another user who can reach the build";
+  }
+  const program_run probe = run_in_shell(kAsNobody, {"check", module_file("kelvamit.so")});
+  if (contains(probe.err, "no PID namespace can be made here")) GTEST_SKIP() << probe.err;
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  EXPECT_EQ(probe.err, "");
+  EXPECT_TRUE(contains(probe.out, "pass  version record layout\n")) << probe.out;
+  const struct {
+    std::string file;
+    std::string line;
+  } cases[] = {
+      {misbehaving("setsid_child"),
+       "FAIL  mcn_main leaves the process as it found it: started 1 process that still exists\n"},
+      {UNBOUNDED_MAIN_WRITES_PATH, "FAIL  mcn_main answers vi_mcn: mcn_main wrote past its 16 MiB file size limit\n"},
+  };
+  for (const auto& c : cases) {
+    const program_run r = run_in_shell(kAsNobody, {"check", "--timeout", kTimeout, c.file});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(contains(r.out, c.line)) << r.out;
+    EXPECT_TRUE(no_descendant_left()) << c.file;
   }
 }
 
@@ -394,6 +437,12 @@ TEST(CheckContainment, TheToolsOwnFailuresAreNotTheModules) {
   EXPECT_EQ(few_fds.err, "fmthost: cannot make a pipe: Too many open files\n");
   EXPECT_TRUE(contains(few_fds.out, "pass  ELF64 x86-64 shared object\n")) << few_fds.out;
   EXPECT_FALSE(contains(few_fds.out, "loads in the reference host")) << few_fds.out;
+
+  // Without standard input the sealed copy could take descriptor 0, which
+  // the check's process points at /dev/null.
+  const program_run no_input = run_in_shell("exec \"$0\" \"$@\" <&-", {"check", module_file("kelvamit.so")});
+  EXPECT_TRUE(contains(no_input.out, "pass  loads in the reference host\n")) << no_input.out;
+  EXPECT_TRUE(contains(no_input.out, "pass  version record layout\n")) << no_input.out;
 
   // Output that cannot be written ends check at its first line, long
   // before a module that sleeps would meet its limit.

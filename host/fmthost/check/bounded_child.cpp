@@ -174,18 +174,7 @@ std::string first_line(const std::string& kept) {
   std::string line = kept.substr(0, kept.find('\n'));
   const bool cut = line.size() > kQuotedLine;
   if (cut) line.resize(kQuotedLine);
-  std::string out;
-  for (const char c : line) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u < 0x7F && c != '"' && c != '\\') {
-      out += c;
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", u);
-      out += escaped;
-    }
-  }
-  return "first line \"" + out + (cut ? "...\"" : "\"");
+  return "first line \"" + printable(line) + (cut ? "...\"" : "\"");
 }
 
 }  // namespace

@@ -81,6 +81,11 @@ class child_channel {
   mutable std::vector<int> host_fds_;
 };
 
+// Text that module code chose (a file name, a variable, its output) as a
+// terminal may show it in a report: bytes other than printable ASCII, and
+// the backslash and double quote, as \xNN.
+std::string printable(const std::string& text);
+
 // Tabs and newlines in a field become blanks; the field is cut to fit a
 // line that one write to a pipe keeps whole.
 std::string one_field(std::string s);

@@ -2,7 +2,9 @@
 // soon as its result is known. The file checks read the file's bytes; the
 // checks that run the module's code run each in a bounded child, on the
 // very bytes that the file checks read.
+#include <fcntl.h>
 #include <stdio_ext.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -155,9 +157,25 @@ std::optional<std::string> run_loaded_checks(const host::module_file& file, doub
   return tool_error;
 }
 
+// Standard input and error open, on /dev/null where the tool was started
+// without them, so that no file the check opens takes their numbers and
+// is then replaced when a check's process sets its standard streams up.
+// (Without standard output the report fails at its first line.)
+void keep_standard_streams_open() {
+  for (const int fd : {STDIN_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) >= 0) continue;
+    const int null_fd = ::open("/dev/null", O_RDWR);
+    if (null_fd >= 0 && null_fd != fd) {
+      ::dup2(null_fd, fd);
+      ::close(null_fd);
+    }
+  }
+}
+
 }  // namespace
 
 int run_check(const command_line& cl) {
+  keep_standard_streams_open();
   if (int rc = reject_options(cl, "check", false, false, false); rc != kExitOk) return rc;
   if (cl.arguments.size() != 1) return report("check needs one MODULE (try: fmthost check --help)"), kExitUsage;
   double seconds = kDefaultCheckSeconds;

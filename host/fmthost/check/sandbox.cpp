@@ -243,6 +243,11 @@ struct keeper_plan {
     why_not = std::strerror(error);
   }
   send(out, line_kind::kContainment, {std::string(1, static_cast<char>(how)), why_not});
+  // With a process group only, the starter adopts what outlives a keeper
+  // that module code killed, and ends it.
+  if (how == containment::process_group && ::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+    setup_failed(out, "cannot adopt what the module starts");
+  }
   const keeper_plan plan{how, &p, &body};
   const pid_t keeper = ::fork();
   if (keeper < 0) setup_failed(out, "cannot start a child");
@@ -253,34 +258,45 @@ struct keeper_plan {
   int status = 0;
   while (::waitpid(keeper, &status, 0) < 0 && errno == EINTR) {
   }
+  if (how == containment::process_group) end_every_process(how);
   ::_exit(0);
+}
+
+// A pipe whose ends lie above the standard descriptors, which the check's
+// process sets up anew: a tool started with one of them closed gets it
+// from pipe2.
+bool make_pipe(int (&ends)[2]) {
+  if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+  for (int& fd : ends) {
+    if (fd > STDERR_FILENO) continue;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (moved < 0) return false;
+    ::close(fd);
+    fd = moved;
+  }
+  return true;
+}
+
+sandbox_start not_started(pipes& p, const char* what) {
+  const int error = errno;
+  for (int* made : {p.channel, p.output, p.error, p.lifeline}) {
+    close_fd(made[0]);
+    close_fd(made[1]);
+  }
+  return {{}, std::string(what) + ": " + std::strerror(error)};
 }
 
 }  // namespace
 
 sandbox_start start_sandbox(const std::function<void(const channel_writer&)>& body) {
   pipes p;
-  for (int* ends : {p.channel, p.output, p.error, p.lifeline}) {
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
-      const int error = errno;
-      for (int* made : {p.channel, p.output, p.error, p.lifeline}) {
-        close_fd(made[0]);
-        close_fd(made[1]);
-      }
-      return {{}, std::string("cannot make a pipe: ") + std::strerror(error)};
-    }
+  for (auto* ends : {&p.channel, &p.output, &p.error, &p.lifeline}) {
+    if (!make_pipe(*ends)) return not_started(p, "cannot make a pipe");
   }
   std::fflush(nullptr);
   const pid_t tool = ::getpid();
   const pid_t starter = ::fork();
-  if (starter < 0) {
-    const int error = errno;
-    for (int* made : {p.channel, p.output, p.error, p.lifeline}) {
-      close_fd(made[0]);
-      close_fd(made[1]);
-    }
-    return {{}, std::string("cannot start a child: ") + std::strerror(error)};
-  }
+  if (starter < 0) return not_started(p, "cannot start a child");
   if (starter == 0) run_starter(p, tool, body);
   close_fd(p.channel[1]);
   close_fd(p.output[1]);
