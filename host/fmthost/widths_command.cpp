@@ -4,27 +4,31 @@
 #include "host/fmthost/commands.h"
 #include "host/fmthost/field_formatter.h"
 #include "host/fmthost/status_messages.h"
+#include "host/fmthost/terminal_charset.h"
 #include "host/fmthost/value_parser.h"
 
 namespace fmthost {
 namespace {
 
-constexpr char kVisibleBlank[] = "\u2423";  // OPEN BOX
+constexpr char kVisibleBlankUtf8[] = "\u2423";  // OPEN BOX
+constexpr char kVisibleBlankAscii[] = "_";
 
 }  // namespace
 
 int run_widths(const command_line& cl) {
-  if (int rc = reject_options(cl, "widths", false, true, true); rc != kExitOk) return rc;
+  if (int rc = reject_options(cl, "widths", kOptionShowBlanks | kOptionModule | kOptionNames); rc != kExitOk) return rc;
   if (cl.arguments.size() != 2) {
     return report("widths needs a FORMAT and one VALUE (try: fmthost widths --help)"), kExitUsage;
   }
-  const parsed_value v = parse_value(cl.arguments[1]);
-  if (!v.ok) return report("value " + quoted(cl.arguments[1]) + ": " + v.error), kExitUsage;
-
   module_set set;
   const host::format_entry* format = nullptr;
   if (int rc = open_format(cl, cl.arguments[0], set, format); rc != kExitOk) return rc;
 
+  const parsed_value v = parse_value(cl.arguments[1]);
+  // A bad value fails as it does in format: status 1, not a usage error.
+  if (!v.ok) return report("value " + quoted(cl.arguments[1]) + ": " + v.error), kExitFailed;
+
+  const char* const visible_blank = charset_is_utf8() ? kVisibleBlankUtf8 : kVisibleBlankAscii;
   const int digits = static_cast<int>(std::to_string(format->max_width).size());
   bool failed = false;
   for (int32_t width = format->min_width; width <= format->max_width; ++width) {
@@ -34,7 +38,7 @@ int run_widths(const command_line& cl) {
     if (status == RC_OK || status == RC_OUT_OF_RANGE) {
       for (char c : formatter.field()) {
         if (c == ' ' && cl.show_blanks) {
-          shown += kVisibleBlank;
+          shown += visible_blank;
         } else {
           shown += c;
         }

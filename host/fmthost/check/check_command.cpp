@@ -122,7 +122,7 @@ void run_loaded_checks(const host::module_file& file, double seconds, report_lin
 }  // namespace
 
 int run_check(const command_line& cl) {
-  if (int rc = reject_options(cl, "check", false, false, false); rc != kExitOk) return rc;
+  if (int rc = reject_options(cl, "check", kOptionTimeout | kOptionNoLoad); rc != kExitOk) return rc;
   if (cl.arguments.size() != 1) return report("check needs one MODULE (try: fmthost check --help)"), kExitUsage;
   double seconds = kDefaultCheckSeconds;
   if (cl.timeout) {
