@@ -108,32 +108,31 @@ function(add_module_static_library name)
   target_link_libraries(${name} PRIVATE kelv_warnings)
 endfunction()
 
-# What every module exports of the frame and the core; each module adds its
-# descriptor, registration entry, own functions and own stubs.
-set(KELV_FRAME_EXPORTS
-  mcn_main himodcn vi_mcn mcn_pcns xfmfent tkvercn1
-  v_global_gcb_anchor v_global_pidb_anchor Exported_TKHandle)
+# What every module exports of the core; each module adds its descriptor,
+# registration entry, own functions and own stubs.
 set(KELV_CORE_EXPORTS zdatrng zfmdate zfmmony zfmcymd wzclchr)
 
-# The stubs' export names (KELV_FRAME_STUB_EXPORTS, KELV_WEEKDAY_STUB_EXPORTS):
-# the C preprocessor expands the stub lists of frame/host_stub_list.h with
-# the alias macro of frame/host_stub.h into CMake code, see
-# cmake/host_stub_exports.c. A change of those headers configures anew.
+# The frame's export names (KELV_FRAME_EXPORTS) and the stubs' export names
+# (KELV_FRAME_STUB_EXPORTS, KELV_WEEKDAY_STUB_EXPORTS): the C preprocessor
+# expands the lists of include/kelv/host_interface.h, with the stubs' alias
+# macro of frame/host_stub.h, into CMake code, see cmake/host_stub_exports.c.
+# A change of those headers configures anew.
 set(kelv_stub_headers
   "${PROJECT_SOURCE_DIR}/cmake/host_stub_exports.c"
-  "${PROJECT_SOURCE_DIR}/frame/host_stub_list.h"
-  "${PROJECT_SOURCE_DIR}/frame/host_stub.h"
-  "${PROJECT_SOURCE_DIR}/frame/gcb_layout.h")
+  "${PROJECT_SOURCE_DIR}/include/kelv/host_interface.h"
+  "${PROJECT_SOURCE_DIR}/frame/host_stub.h")
 set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${kelv_stub_headers})
+# As assembly, the header gives only its numbers and lists.
 execute_process(
-  COMMAND "${CMAKE_C_COMPILER}" -E -P -x c "-I${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/cmake/host_stub_exports.c"
+  COMMAND "${CMAKE_C_COMPILER}" -E -P -x assembler-with-cpp "-I${PROJECT_SOURCE_DIR}"
+          "-I${PROJECT_SOURCE_DIR}/include" "${PROJECT_SOURCE_DIR}/cmake/host_stub_exports.c"
   RESULT_VARIABLE kelv_stub_status
   OUTPUT_VARIABLE kelv_stub_exports_code
   ERROR_VARIABLE kelv_stub_errors)
 if(NOT kelv_stub_status EQUAL 0)
-  message(FATAL_ERROR "cannot expand the host stub lists:\n${kelv_stub_errors}")
+  message(FATAL_ERROR "cannot expand the host interface lists:\n${kelv_stub_errors}")
 endif()
 cmake_language(EVAL CODE "${kelv_stub_exports_code}")
-if(NOT KELV_FRAME_STUB_EXPORTS OR NOT KELV_WEEKDAY_STUB_EXPORTS)
-  message(FATAL_ERROR "the host stub lists expand to no names")
+if(NOT KELV_FRAME_EXPORTS OR NOT KELV_FRAME_STUB_EXPORTS OR NOT KELV_WEEKDAY_STUB_EXPORTS)
+  message(FATAL_ERROR "the host interface lists expand to no names")
 endif()

@@ -38,14 +38,6 @@ constexpr digit_tables make_digit_tables() {
 }
 inline constexpr digit_tables DIGITS = make_digit_tables();
 
-// DIGITS through an address the compiler cannot see through, which makes
-// it keep one base register for both tables instead of one for each.
-inline const digit_tables* digit_tables_base() {
-  const digit_tables* base = &DIGITS;
-  asm("" : "+r"(base));
-  return base;
-}
-
 inline void write_pair(char* p, const char* pair) { __builtin_memcpy(p, pair, 2); }
 inline const char* hundreds_pair(const digit_tables* t, uint32_t year) {
   return t->pairs + 2 * ((static_cast<uint64_t>(year) * HUNDREDTH_SCALED) >> 32);

@@ -127,10 +127,7 @@ __attribute__((always_inline)) inline int32_t format_at_width(fmtctx* ctx) {
   // A missing value and a day outside the range take the general road;
   // nothing has been written yet. The guard's test, written so that each
   // bound is one comparison with a constant: a NaN fails the first.
-  __m128d q = _mm_div_sd(x, _mm_set_sd(SECONDS_PER_DAY));  // the other lane still 0
-  // Kept out of xmm0, so that the floor, which ends in the register of the
-  // truncation, can end in zday's argument register without a move.
-  asm("" : "+x"(q) : : "xmm0");
+  const __m128d q = _mm_div_sd(x, _mm_set_sd(SECONDS_PER_DAY));  // the other lane still 0
   const double quotient = _mm_cvtsd_f64(q);
   if (!(quotient >= RANGE_FIRST_DAY) || quotient >= RANGE_DAY_LIMIT) return format_any_record(ctx);
   s.day_number = floor_of_quotient(q);
@@ -167,9 +164,6 @@ __attribute__((always_inline)) inline int32_t format_at_width(fmtctx* ctx) {
     }
     if (name == nullptr || name[0] < core::MONTH_ABBREVIATION_LENGTH) goto any_answer;
     if (!core::truncation_within(day, core::FIRST_DAY_OF_MONTH, core::DAYS_OF_MONTH)) goto any_answer;
-    // One branch per test: the compiler would set and or the two tests'
-    // flags first, three instructions more than a second branch.
-    asm volatile("");
     if (!year_fits) goto any_answer;
 
     char* p = ctx->out;
@@ -178,7 +172,7 @@ __attribute__((always_inline)) inline int32_t format_at_width(fmtctx* ctx) {
     // the day's second digit then takes the length byte's place.
     __builtin_memcpy(p + 1, name, 1 + core::MONTH_ABBREVIATION_LENGTH);
     using datetime_date::write_pair;
-    const datetime_date::digit_tables* digits = datetime_date::digit_tables_base();
+    const datetime_date::digit_tables* digits = &datetime_date::DIGITS;
     write_pair(p, digits->pairs + 2 * day);
     const auto y = static_cast<uint32_t>(year);  // 1000..9999 at widths 7 to 9
     if constexpr (W == core::SHORT_YEAR_FORM || W == core::SHORT_YEAR_FORM + 1) {

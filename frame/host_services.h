@@ -17,22 +17,18 @@ extern void* Exported_TKHandle;
 // without going through the GOT.
 extern void* kelv_own_gcb_anchor __attribute__((visibility("hidden")));
 
-// Stubs: each tail-calls its routine in the host's routine vectors.
-void xexit(int32_t code, int32_t zero);  // the host ends the run; may return
-int32_t zfmmiss(fmtctx* ctx);
-double zday(double day_number);
-double zjuldat(double* year, double* month, double* day, double day_number);
-void zymdjul(double* year, double* month, double* day, double serial);
-double zwekday(double day_number);
-void zwrdmdy(char* month_text, char* day_text, char* year_text,
-             double month, double day, double year);
+// Stubs: each tail-calls its routine in the host's routine vectors, with
+// the signature the host interface's service table gives it.
+#define KELV_STUB_PROTOTYPE(name, vector, routine, result, parameters, users) result name parameters;
+KELV_HOST_SERVICES(KELV_STUB_PROTOTYPE)
+#undef KELV_STUB_PROTOTYPE
 
 }  // extern "C"
 
 namespace frame {
 
 // A name-table entry: one length byte, then that many characters.
-using name_entry = const uint8_t*;
+using ::name_entry;
 
 // Walks the host's chain from the gcb to its name table; null when the
 // walk is disabled or ends without a table.

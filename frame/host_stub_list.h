@@ -1,22 +1,17 @@
-/* Every host service stub: (name, routine vector, routine number).
- * FRAME_HOST_STUBS go into both modules; WEEKDAY_HOST_STUBS only into the
- * weekday-datetime module, the only one that asks for weekdays and words.
- * The one list of stubs: the assembly expands it, and so does the build, for
- * each module's exports (cmake/host_stub_exports.c). */
+/* Which host service stubs go where: FRAME_HOST_STUB makes a stub of a
+ * service that both modules use (frame/host_stubs.S), WEEKDAY_HOST_STUB one
+ * that only the weekday-datetime module uses (weekday/weekday_stubs.S).
+ * Both are applied to the one service table of the host interface; the
+ * build reads the same table for each module's exports
+ * (cmake/host_stub_exports.c). */
 #ifndef KELV_FRAME_HOST_STUB_LIST_H
 #define KELV_FRAME_HOST_STUB_LIST_H
 
-#include "frame/gcb_layout.h"
+#include "frame/host_stub.h"
 
-#define FRAME_HOST_STUBS(X)            \
-  X(xexit, VEC_SYSTEM, RTN_XEXIT)      \
-  X(zfmmiss, VEC_SYSTEM, RTN_ZFMMISS)  \
-  X(zday, VEC_DATE, RTN_ZDAY)          \
-  X(zjuldat, VEC_DATE, RTN_ZJULDAT)    \
-  X(zymdjul, VEC_DATE, RTN_ZYMDJUL)
-
-#define WEEKDAY_HOST_STUBS(X)          \
-  X(zwekday, VEC_DATE, RTN_ZWEKDAY)    \
-  X(zwrdmdy, VEC_DATE, RTN_ZWRDMDY)
+#define FRAME_HOST_STUB(name, vector, routine, result, parameters, users) \
+  KELV_WHEN_USED_BY(users, BOTH, HOST_STUB(name, vector, routine))
+#define WEEKDAY_HOST_STUB(name, vector, routine, result, parameters, users) \
+  KELV_WHEN_USED_BY(users, KELVANOR, HOST_STUB(name, vector, routine))
 
 #endif

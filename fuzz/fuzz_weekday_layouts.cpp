@@ -85,8 +85,10 @@ void check_swapped_form(const record_case& c, swap_function swap) {
       expected = {RC_OUT_OF_RANGE, std::string(static_cast<size_t>(c.width), '*')};
     } else {
       FUZZ_CHECK(swap(expected.field.data() + p, length) == 0);
-      expected.field = " " + expected.field.substr(0, static_cast<size_t>(p)) +
-                       expected.field.substr(static_cast<size_t>(p) + 1);
+      // Appended, not "literal" + std::string: g++ 12 at -O3 warns falsely there (-Wrestrict, GCC bug 105651).
+      expected.field = std::string(" ")
+                           .append(expected.field, 0, static_cast<size_t>(p))
+                           .append(expected.field, static_cast<size_t>(p) + 1);
     }
   }
   FUZZ_CHECK(swapped.status == expected.status);

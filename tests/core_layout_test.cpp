@@ -77,10 +77,18 @@ outcome host_missing_text(int32_t width) {
 // text through DTDATE's own code for the widths it registers.
 constexpr int32_t kDtdateMaxWidth = 9;
 bool has_dtdate(const host::loaded_module* m) { return m == world().kelvamit.get(); }
-outcome run_dtdate(double day, int32_t width) {
+outcome run_dtdate(double day, int32_t width, int32_t decimals = 0, uint8_t flags = FMT_VALIDATE) {
   static const auto zfmdtda = export_of<layout_fn>(world().kelvamit.get(), "zfmdtda");
-  return run(zfmdtda, day * kelv_test::kSecondsPerDay + kelv_test::kSecondsPerDay / 2, width);
+  return run(zfmdtda, day * kelv_test::kSecondsPerDay + kelv_test::kSecondsPerDay / 2, width, decimals, flags);
 }
+
+// DTDATE's records by both roads: checked with 0 decimals, and unchecked
+// with decimals other than 0.
+struct dtdate_record {
+  int32_t decimals;
+  uint8_t flags;
+};
+const dtdate_record kDtdateRecords[] = {{0, FMT_VALIDATE}, {4, 0}};
 
 // ---- A host that can be told to misbehave ---------------------------------
 
@@ -93,10 +101,14 @@ tampering g_tamper;
 int g_juldat_calls = 0;  // calls of the host's zjuldat and zymdjul
 int g_ymdjul_calls = 0;
 
+// A failing zjuldat that has filled the cells first: only its result says
+// that the date is lost.
 double tampered_zjuldat(double* y, double* m, double* d, double day_number) {
   ++g_juldat_calls;
-  if (g_tamper.juldat_nan) return kNaN;
-  return host::host_zjuldat(y, m, d, day_number);
+  const double serial = host::host_zjuldat(y, m, d, day_number);
+  if (!g_tamper.juldat_nan) return serial;
+  host::host_zymdjul(y, m, d, serial);
+  return kNaN;
 }
 void tampered_zymdjul(double* y, double* m, double* d, double serial) {
   ++g_ymdjul_calls;
@@ -352,18 +364,18 @@ TEST_F(Layouts, DateAndMonthYearAtEveryWidth) {
         SCOPED_TRACE(modules()[i]->path() + " day " + std::to_string(c.day) + " width " + std::to_string(w));
         const outcome o = run(zfmdate, c.day, w);
         EXPECT_EQ(o.status, RC_OK);
-        EXPECT_EQ(visible(o.text), visible(date_text(w, c.dd, mmm, c.yy, c.yyyy)));
+        EXPECT_FIELD(o.text, date_text(w, c.dd, mmm, c.yy, c.yyyy));
         EXPECT_EQ(o.outlen, w);
         if (has_dtdate(modules()[i]) && w <= kDtdateMaxWidth) {
           const outcome f = run_dtdate(c.day, w);
           EXPECT_EQ(f.status, RC_OK);
-          EXPECT_EQ(visible(f.text), visible(date_text(w, c.dd, mmm, c.yy, c.yyyy)));
+          EXPECT_FIELD(f.text, date_text(w, c.dd, mmm, c.yy, c.yyyy));
           EXPECT_EQ(f.outlen, w);
         }
         if (w <= 7) {
           const outcome m = run(zfmmony, c.day, w);
           EXPECT_EQ(m.status, RC_OK);
-          EXPECT_EQ(visible(m.text), visible(month_year_text(w, mmm, c.yy, c.yyyy)));
+          EXPECT_FIELD(m.text, month_year_text(w, mmm, c.yy, c.yyyy));
           EXPECT_EQ(m.outlen, w);
         }
       }
@@ -440,16 +452,16 @@ TEST_F(Layouts, YearsOfEveryLengthInBothForms) {
         SCOPED_TRACE(modules()[i]->path() + " year " + std::to_string(c.year_cell) + " width " + std::to_string(w));
         const outcome o = run(zfmdate, day, w);
         EXPECT_EQ(o.status, RC_OK);
-        EXPECT_EQ(visible(o.text), visible(date_text(w, "04", "Feb", c.yy, c.yyyy)));
+        EXPECT_FIELD(o.text, date_text(w, "04", "Feb", c.yy, c.yyyy));
         if (has_dtdate(modules()[i]) && w <= kDtdateMaxWidth) {
           const outcome f = run_dtdate(day, w);
           EXPECT_EQ(f.status, RC_OK);
-          EXPECT_EQ(visible(f.text), visible(date_text(w, "04", "Feb", c.yy, c.yyyy)));
+          EXPECT_FIELD(f.text, date_text(w, "04", "Feb", c.yy, c.yyyy));
         }
         if (w <= 7) {
           const outcome m = run(zfmmony, day, w);
           EXPECT_EQ(m.status, RC_OK);
-          EXPECT_EQ(visible(m.text), visible(month_year_text(w, "Feb", c.yy, c.yyyy)));
+          EXPECT_FIELD(m.text, month_year_text(w, "Feb", c.yy, c.yyyy));
         }
       }
     }
@@ -588,9 +600,11 @@ TEST_F(Layouts, HostFailuresGiveStarsAndNoStrayNameLookup) {
         EXPECT_EQ(o.outlen, w);
         EXPECT_EQ(g_juldat_calls, 1);
         EXPECT_EQ(g_ymdjul_calls, ymdjul_calls);
-        if (has_dtdate(modules()[i]) && w <= kDtdateMaxWidth) {
+        for (const dtdate_record& r : kDtdateRecords) {
+          if (!has_dtdate(modules()[i]) || (w > kDtdateMaxWidth && r.flags == FMT_VALIDATE)) continue;
+          SCOPED_TRACE("DTDATE, decimals " + std::to_string(r.decimals));
           g_juldat_calls = g_ymdjul_calls = 0;
-          const outcome f = run_dtdate(day, w);
+          const outcome f = run_dtdate(day, w, r.decimals, r.flags);
           EXPECT_EQ(f.status, RC_OUT_OF_RANGE);
           EXPECT_EQ(f.text, stars(w));
           EXPECT_EQ(f.outlen, w);
@@ -626,6 +640,13 @@ TEST_F(Layouts, MonthCellsPickAMonthOrStars) {
                {12.999, "Dec"},
                {std::nextafter(below_13, 0.0), "Dec"},  // 12.999999999999996: the sum stays below 24
                {below_13, nullptr},                    // 12.999999999999998: the sum rounds to 24
+               // Just below a whole month: 4.999999999999998 plus 11 is
+               // exactly 15.999999999999998, April; one step closer to 5,
+               // and just below 2 and 10, the sum rounds up to a whole month.
+               {std::nextafter(std::nextafter(5.0, 0.0), 0.0), "Apr"},
+               {std::nextafter(5.0, 0.0), "May"},
+               {std::nextafter(2.0, 0.0), "Feb"},
+               {std::nextafter(10.0, 0.0), "Oct"},
                {std::nextafter(1.0, 0.0), nullptr},
                {13.0, nullptr}};
   for (int i = 0; i < kModuleCount; ++i) {
@@ -651,11 +672,13 @@ TEST_F(Layouts, MonthCellsPickAMonthOrStars) {
         EXPECT_EQ(d.text, stars(7));
       }
       if (has_dtdate(modules()[i])) {
-        for (int32_t w = 5; w <= kDtdateMaxWidth; ++w) {
-          const outcome f = run_dtdate(day, w);
-          const std::string shown = c.mmm != nullptr ? date_text(w, "04", c.mmm, "05", "2005") : stars(w);
-          EXPECT_EQ(f.status, c.mmm != nullptr ? RC_OK : RC_OUT_OF_RANGE) << w;
-          EXPECT_EQ(visible(f.text), visible(shown)) << w;
+        for (const dtdate_record& r : kDtdateRecords) {
+          for (int32_t w = 5; w <= (r.flags == FMT_VALIDATE ? kDtdateMaxWidth : 11); ++w) {
+            const outcome f = run_dtdate(day, w, r.decimals, r.flags);
+            const std::string shown = c.mmm != nullptr ? date_text(w, "04", c.mmm, "05", "2005") : stars(w);
+            EXPECT_EQ(f.status, c.mmm != nullptr ? RC_OK : RC_OUT_OF_RANGE) << w << " decimals " << r.decimals;
+            EXPECT_FIELD(f.text, shown) << w << " decimals " << r.decimals;
+          }
         }
       }
     }
@@ -682,9 +705,9 @@ TEST_F(Layouts, MonthNamesAreCopiedAsStoredAndShortOnesPadded) {
     names.id = "test";
     names.months[1] = c.name;
     world().host.use_names(names);
-    EXPECT_EQ(visible(run(zfmdate, day, 11).text), visible("04-" + c.shown + "-2005")) << visible(c.name);
+    EXPECT_FIELD(run(zfmdate, day, 11).text, "04-" + c.shown + "-2005") << visible(c.name);
     for (int32_t w = 5; w <= kDtdateMaxWidth; ++w) {
-      EXPECT_EQ(visible(run_dtdate(day, w).text), visible(date_text(w, "04", c.shown, "05", "2005")))
+      EXPECT_FIELD(run_dtdate(day, w).text, date_text(w, "04", c.shown, "05", "2005"))
           << visible(c.name) << " width " << w;
     }
   }

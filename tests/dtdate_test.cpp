@@ -47,7 +47,8 @@ std::string strftime_text(int64_t day, int32_t w) {
   const char* format = w <= 6 ? "%d%b" : w <= 8 ? "%d%b%y" : w <= 10 ? "%d%b%Y" : "%d-%b-%Y";
   char text[32];
   const size_t n = std::strftime(text, sizeof text, format, &tm);
-  return (w % 2 == 0 ? " " : "") + std::string(text, n);
+  // Appended, not "literal" + std::string: g++ 12 at -O3 warns falsely there (-Wrestrict, GCC bug 105651).
+  return std::string(w % 2 == 0 ? " " : "").append(text, n);
 }
 
 int64_t day_of(int64_t y, int m, int d) { return kelv_test::gregorian_day(y, m, d); }
@@ -141,6 +142,17 @@ TEST_F(Dtdate, CheckComesFirstAndRejectsWithoutTouchingAnything) {
 
 // ---- Texts ------------------------------------------------------------------------
 
+// Records that reach the layout by different roads: a checked record with
+// 0 decimals, and unchecked ones with decimals 0 and other than 0, which
+// change nothing in the text.
+struct record_kind {
+  const char* what;
+  int32_t decimals;
+  uint8_t flags;
+};
+const record_kind kRecordKinds[] = {
+    {"checked", 0, FMT_VALIDATE}, {"unchecked", 0, 0}, {"unchecked, decimals 3", 3, 0}, {"other flags", 5, 0xFE}};
+
 TEST_F(Dtdate, TextAtEveryWidthIncludingUncheckedTenAndEleven) {
   const struct {
     double x;
@@ -161,11 +173,14 @@ TEST_F(Dtdate, TextAtEveryWidthIncludingUncheckedTenAndEleven) {
   };
   for (const auto& c : cases) {
     for (int32_t w = 5; w <= 11; ++w) {
-      SCOPED_TRACE("x " + std::to_string(c.x) + " width " + std::to_string(w));
-      const outcome o = run(c.x, w, w <= 9 ? 0 : 5, w <= 9 ? FMT_VALIDATE : 0);
-      EXPECT_EQ(o.status, RC_OK);
-      EXPECT_EQ(visible(o.text), visible(c.texts[w - 5]));
-      EXPECT_EQ(o.outlen, w);
+      for (const record_kind& kind : kRecordKinds) {
+        if (w > 9 && kind.flags == FMT_VALIDATE) continue;  // the check rejects them
+        SCOPED_TRACE("x " + std::to_string(c.x) + " width " + std::to_string(w) + " " + kind.what);
+        const outcome o = run(c.x, w, kind.decimals, kind.flags);
+        EXPECT_EQ(o.status, RC_OK);
+        EXPECT_FIELD(o.text, c.texts[w - 5]);
+        EXPECT_EQ(o.outlen, w);
+      }
     }
   }
 }
@@ -191,9 +206,9 @@ TEST_F(Dtdate, YearsOfTwoToFiveDigits) {
   };
   for (const auto& c : cases) {
     g_watch.year = c.year;
-    EXPECT_EQ(visible(run(seconds(day_of(2005, 2, 4)), 7).text), visible(c.at7)) << c.year;
+    EXPECT_FIELD(run(seconds(day_of(2005, 2, 4)), 7).text, c.at7) << c.year;
     const outcome o = run(seconds(day_of(2005, 2, 4)), 9);
-    EXPECT_EQ(visible(o.text), visible(c.at9)) << c.year;
+    EXPECT_FIELD(o.text, c.at9) << c.year;
     EXPECT_EQ(o.status, RC_OK);
   }
 }
@@ -221,20 +236,25 @@ TEST_F(Dtdate, DayNumberIsFlooredAndHandedOverInTheCallersDouble) {
   };
   double v = 0.0;
   for (const auto& c : cases) {
-    SCOPED_TRACE("x " + std::to_string(c.x));
-    guarded_field field(7);
-    v = c.x;
-    g_watch = {};
-    g_watch.caller_value = &v;
-    fmtctx ctx = make_record(&v, field, 7);
-    EXPECT_EQ(zfmdtda()(&ctx), RC_OK);
-    ASSERT_TRUE(g_watch.zday_argument.has_value());
-    EXPECT_EQ(bits_of(*g_watch.zday_argument), bits_of(c.day));
-    ASSERT_TRUE(g_watch.seen_in_caller_value.has_value());
-    EXPECT_EQ(*g_watch.seen_in_caller_value, bits_of(c.day)) << "the caller's double holds the day number";
-    EXPECT_EQ(bits_of(v), bits_of(c.x)) << "and gets its exact bits back";
-    if (c.day < static_cast<double>(day_of(4000, 1, 1))) {
-      EXPECT_EQ(field.text(), strftime_text(static_cast<int64_t>(c.day), 7));
+    for (int32_t w : {5, 7, 9, 11}) {
+      for (const record_kind& kind : kRecordKinds) {
+        if (w > 9 && kind.flags == FMT_VALIDATE) continue;
+        SCOPED_TRACE("x " + std::to_string(c.x) + " width " + std::to_string(w) + " " + kind.what);
+        guarded_field field(w);
+        v = c.x;
+        g_watch = {};
+        g_watch.caller_value = &v;
+        fmtctx ctx = make_record(&v, field, w, kind.decimals, kind.flags);
+        EXPECT_EQ(zfmdtda()(&ctx), RC_OK);
+        ASSERT_TRUE(g_watch.zday_argument.has_value());
+        EXPECT_EQ(bits_of(*g_watch.zday_argument), bits_of(c.day));
+        ASSERT_TRUE(g_watch.seen_in_caller_value.has_value());
+        EXPECT_EQ(*g_watch.seen_in_caller_value, bits_of(c.day)) << "the caller's double holds the day number";
+        EXPECT_EQ(bits_of(v), bits_of(c.x)) << "and gets its exact bits back";
+        if (c.day < static_cast<double>(day_of(4000, 1, 1))) {
+          EXPECT_EQ(field.text(), strftime_text(static_cast<int64_t>(c.day), w));
+        }
+      }
     }
   }
 }
@@ -324,16 +344,23 @@ TEST_F(Dtdate, EveryDayFrom1582To3999AgreesWithStrftime) {
     const int64_t into_day = ((day * 7919) % 86400 + 86400) % 86400;  // [0, 86399]
     const double x = seconds(day, static_cast<double>(into_day) + 0.25);
     for (int32_t w = 5; w <= 11; ++w) {
-      guarded_field field(w);
-      double v = x;
-      fmtctx ctx = make_record(&v, field, w, 0, w <= 9 ? FMT_VALIDATE : 0);
-      const int32_t status = zfmdtda()(&ctx);
-      const std::string expected = strftime_text(day, w);
-      if (status != RC_OK || field.text() != expected || ctx.outlen != w || !field.guards_intact() ||
-          bits_of(v) != bits_of(x)) {
-        ADD_FAILURE() << "day " << day << " width " << w << ": '" << visible(field.text()) << "', want '"
-                      << visible(expected) << "', status " << status;
-        ++failures;
+      // Widths 5 to 9 checked with 0 decimals, and on every third day also
+      // unchecked with decimals that change nothing; 10 and 11 unchecked.
+      const bool checked = w <= 9;
+      const bool unchecked = w > 9 || day % 3 == 0;
+      for (int road = checked ? 0 : 1; road <= (unchecked ? 1 : 0); ++road) {
+        guarded_field field(w);
+        double v = x;
+        fmtctx ctx = make_record(&v, field, w, road == 0 ? 0 : static_cast<int32_t>(day % 9),
+                                 road == 0 ? FMT_VALIDATE : 0);
+        const int32_t status = zfmdtda()(&ctx);
+        const std::string expected = strftime_text(day, w);
+        if (status != RC_OK || field.text() != expected || ctx.outlen != w || !field.guards_intact() ||
+            bits_of(v) != bits_of(x)) {
+          ADD_FAILURE() << "day " << day << " width " << w << (road == 0 ? " checked" : " unchecked") << ": '"
+                        << visible(field.text()) << "', want '" << visible(expected) << "', status " << status;
+          ++failures;
+        }
       }
     }
   }

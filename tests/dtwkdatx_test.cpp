@@ -72,7 +72,7 @@ TEST(Dtwkdatx, ShowsTheSwappedLayoutOfTheDay) {
         const outcome got = run(dtwkdatx(), x, w, 0, flags_for(w));
         const outcome want = run(zfmwkdx(), std::floor(x / kDay), w, 0, flags_for(w));
         EXPECT_EQ(got.status, want.status) << names->id << " x " << x << " width " << w;
-        EXPECT_EQ(visible(got.text), visible(want.text)) << names->id << " x " << x << " width " << w;
+        EXPECT_FIELD(got.text, want.text) << names->id << " x " << x << " width " << w;
         EXPECT_EQ(got.outlen, w);
       }
     }
@@ -98,7 +98,7 @@ TEST(Dtwkdatx, SecondsFloorToDays) {
     const outcome got = run(dtwkdatx(), c.seconds, 29);
     const outcome want = run(zfmwkdx(), c.day, 29);
     EXPECT_EQ(got.status, RC_OK) << c.seconds;
-    EXPECT_EQ(visible(got.text), visible(want.text)) << c.seconds;
+    EXPECT_FIELD(got.text, want.text) << c.seconds;
   }
   // The last second of a day and the first of the next differ.
   EXPECT_NE(run(dtwkdatx(), -1, 29).text, run(dtwkdatx(), 0, 29).text);
@@ -169,7 +169,7 @@ TEST(Dtwkdatx, MissingValueGoesStraightToTheHost) {
     // The routine saw the caller's record byte for byte.
     EXPECT_EQ(std::memcmp(&g_seen_record, &original, sizeof original), 0);
     EXPECT_EQ(g_seen_record.value, &v);
-    EXPECT_EQ(visible(field.text()), visible(std::string(28, ' ') + "."));
+    EXPECT_FIELD(field.text(), std::string(28, ' ') + ".");
     EXPECT_TRUE(field.guards_intact());
     EXPECT_EQ(ctx.value, &v);
     EXPECT_TRUE(std::isnan(v));

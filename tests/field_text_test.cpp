@@ -1,6 +1,8 @@
 // The field text utilities as the modules export them: exact bytes,
 // nothing written outside the field, the 64-bit range of wzclchr.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -67,7 +69,7 @@ TEST(Vzmp, CopiesThenPadsWithinTheDestination) {
                  std::to_string(c.dest_len));
     guarded_field dest(c.dest_len);
     vzmp(c.source.data(), c.source_len, dest.out(), c.dest_len);
-    EXPECT_EQ(visible(dest.text()), visible(c.expected));
+    EXPECT_FIELD(dest.text(), c.expected);
     EXPECT_TRUE(dest.guards_intact());
   }
 }
@@ -97,7 +99,7 @@ TEST(Vzmp, OverlappingCopyActsAsIfTheSourceWereSetAsideFirst) {
     SCOPED_TRACE(c.expected);
     guarded_field buffer = field_with("abcdef g");
     vzmp(buffer.out() + c.source_at, c.source_len, buffer.out() + c.dest_at, c.dest_len);
-    EXPECT_EQ(visible(buffer.text()), visible(c.expected));
+    EXPECT_FIELD(buffer.text(), c.expected);
     EXPECT_TRUE(buffer.guards_intact());
   }
 }
@@ -150,7 +152,7 @@ TEST(Wzclchr, WritesExactlyWidthBytesRightAligned) {
       SCOPED_TRACE(m->path() + ": " + std::to_string(c.value) + " in " + std::to_string(c.width));
       guarded_field f(c.width);
       EXPECT_EQ(wzclchr(c.value, f.out(), c.width), c.status);
-      EXPECT_EQ(visible(f.text()), visible(c.expected));
+      EXPECT_FIELD(f.text(), c.expected);
       EXPECT_TRUE(f.guards_intact());
     }
   }
@@ -227,11 +229,12 @@ TEST(Wzstjls, JustifiesTheTextAndReportsItsLengthAndStart) {
   const auto wzstjls = kelvanor_function<wzstjls_fn>("wzstjls");
   ASSERT_NE(wzstjls, nullptr);
   for (const wzstjls_case& c : kWzstjlsCases) {
-    SCOPED_TRACE("'" + visible(c.field) + "' mode " + std::to_string(c.mode));
+    // Appended, not "literal" + std::string: g++ 12 at -O3 warns falsely there (-Wrestrict, GCC bug 105651).
+    SCOPED_TRACE(std::string("'").append(visible(c.field)) + "' mode " + std::to_string(c.mode));
     guarded_field f = field_with(c.field);
     int32_t text_len = -99, text_start = -99;
     wzstjls(f.out(), static_cast<int32_t>(c.field.size()), c.mode, &text_len, &text_start);
-    EXPECT_EQ(visible(f.text()), visible(c.expected));
+    EXPECT_FIELD(f.text(), c.expected);
     EXPECT_EQ(text_len, c.text_len);
     EXPECT_EQ(text_start, c.text_start);
     EXPECT_TRUE(f.guards_intact());
@@ -276,7 +279,7 @@ TEST(Wzstjls, EveryPlacementMatchesTheBlankCounts) {
         guarded_field f = field_with(field);
         int32_t text_len = -1, text_start = -1;
         wzstjls(f.out(), n, mode, &text_len, &text_start);
-        EXPECT_EQ(visible(f.text()), visible(expected)) << "'" << visible(field) << "' mode " << char(mode);
+        EXPECT_FIELD(f.text(), expected) << "'" << visible(field) << "' mode " << char(mode);
         EXPECT_EQ(text_len, len);
         EXPECT_EQ(text_start, start);
         EXPECT_TRUE(f.guards_intact());
@@ -295,6 +298,57 @@ TEST(Wzstlen, CountsBytesBeforeTheFirstNul) {
   EXPECT_EQ(wzstlen("March"), 5);
   EXPECT_EQ(wzstlen("ab\0cd"), 2);
   EXPECT_EQ(wzstlen("\xE9t\xE9"), 3);  // 8-bit bytes count like any other
+}
+
+// A text of more than INT32_MAX bytes: 2 GiB of one shared 1 MiB block of
+// 'x' mapped again and again, then a page whose first byte ends the text.
+// Takes 1 MiB of memory and a few thousand mappings, not 2 GiB.
+class long_text {
+ public:
+  static constexpr size_t kBlock = size_t{1} << 20;
+  static constexpr size_t kBlocks = size_t{1} << 11;  // 2^31 bytes before the NUL
+
+  long_text() {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    size_ = kBlocks * kBlock + page;
+    void* base = mmap(nullptr, size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (base == MAP_FAILED) return;
+    base_ = static_cast<char*>(base);
+    const int fd = memfd_create("kelv_long_text", 0);
+    if (fd < 0 || ftruncate(fd, static_cast<off_t>(kBlock)) != 0) return;
+    void* block = mmap(nullptr, kBlock, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (block == MAP_FAILED) return;
+    std::memset(block, 'x', kBlock);
+    munmap(block, kBlock);
+    for (size_t i = 0; i < kBlocks; ++i) {
+      if (mmap(base_ + i * kBlock, kBlock, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) == MAP_FAILED) return;
+    }
+    close(fd);
+    char* last = base_ + kBlocks * kBlock;
+    if (mprotect(last, page, PROT_READ | PROT_WRITE) != 0) return;
+    last[0] = '\0';
+    ready_ = true;
+  }
+  ~long_text() {
+    if (base_ != nullptr) munmap(base_, size_);
+  }
+  const char* text() const { return ready_ ? base_ : nullptr; }
+
+ private:
+  char* base_ = nullptr;
+  size_t size_ = 0;
+  bool ready_ = false;
+};
+
+TEST(Wzstlen, ALengthBeyondInt32IsTheLargestInt32) {
+  const auto wzstlen = kelvanor_function<wzstlen_fn>("wzstlen");
+  ASSERT_NE(wzstlen, nullptr);
+  const long_text t;
+  ASSERT_NE(t.text(), nullptr) << "cannot map the 2 GiB text";
+  ASSERT_EQ(std::strlen(t.text()), size_t{1} << 31);
+  EXPECT_EQ(wzstlen(t.text()), INT32_MAX);
+  EXPECT_EQ(wzstlen(t.text() + 1), INT32_MAX) << "exactly INT32_MAX bytes";
+  EXPECT_EQ(wzstlen(t.text() + 2), INT32_MAX - 1);
 }
 
 struct wzstpos_case {
@@ -323,7 +377,7 @@ TEST(Wzstpos, FindsTheFirstMatchWithinTheCount) {
   const auto wzstpos = kelvanor_function<wzstpos_fn>("wzstpos");
   ASSERT_NE(wzstpos, nullptr);
   for (const wzstpos_case& c : kWzstposCases) {
-    SCOPED_TRACE("'" + visible(c.field) + "' len " + std::to_string(c.len) + " ch " + std::to_string(c.ch));
+    SCOPED_TRACE(std::string("'").append(visible(c.field)) + "' len " + std::to_string(c.len) + " ch " + std::to_string(c.ch));
     guarded_field f = field_with(c.field);
     EXPECT_EQ(wzstpos(f.out(), c.len, c.ch), c.expected);
   }

@@ -3,12 +3,16 @@
 # CMake project whose `fmthost` prints its version and arguments), so
 # that the real build tree is never touched: it builds when there is no
 # build and when a source changed, says so in one line, builds nothing
-# for other changes, works through a symlink, and runs started together
-# build once. Usage: fmthost_script_test.sh PATH_OF_THE_SCRIPT
+# for other changes, builds the documents an install copies beside the
+# tool, works through a symlink, runs started together build once, and a
+# tree the user cannot write runs a current tool and refuses to build.
+# Usage: fmthost_script_test.sh PATH_OF_THE_SCRIPT
 set -euo pipefail
 script="$1"
 scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
+trap 'chmod -R u+w "$scratch"; rm -rf "$scratch"' EXIT
+# Another user must be able to reach the trees.
+chmod 755 "$scratch"
 failures=0
 
 # A change must give a newer modification time than the last build's; on a
@@ -49,6 +53,9 @@ cmake_minimum_required(VERSION 3.25)
 project(stand_in C)
 add_executable(fmthost main.c)
 set_target_properties(fmthost PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
+# A document made by the tool, as the manual page is.
+add_custom_command(OUTPUT page.txt COMMAND fmthost page > page.txt DEPENDS fmthost)
+add_custom_target(kelv_documents ALL DEPENDS page.txt)
 if(ALWAYS_RUN)
   add_custom_target(stamp COMMAND "${CMAKE_COMMAND}" -E echo stamped)
   add_dependencies(fmthost stamp)
@@ -80,6 +87,26 @@ run_script() {
   err="$(cat "$scratch/err")"
 }
 
+# run_script_unwritable DIR ARGS...: run_script by a user who cannot write
+# DIR. Root may write anywhere, so as root that is the user nobody (the
+# tree is root's and not writable by others); otherwise DIR is made
+# read-only for the run.
+run_script_unwritable() {
+  local dir="$1"
+  shift
+  if ((EUID == 0)); then
+    set +e
+    out="$(setpriv --reuid=nobody --regid=nogroup --clear-groups "$dir/fmthost" "$@" 2>"$scratch/err")"
+    status=$?
+    set -e
+    err="$(cat "$scratch/err")"
+  else
+    chmod -R a-w "$dir"
+    run_script "$dir" "$@"
+    chmod -R u+w "$dir"
+  fi
+}
+
 for always_run in 0 1; do
   tree="$scratch/tree$always_run"
   make_tree "$tree" "$always_run"
@@ -89,6 +116,7 @@ for always_run in 0 1; do
   expect_eq "first run $case: output" "$out" "stand-in 1 a b"
   expect_eq "first run $case: status" "$status" 0
   expect_eq "first run $case: message" "$err" "fmthost: building build/default first: there is no build yet"
+  expect_eq "first run $case: document" "$(cat "$tree/build/default/page.txt")" "stand-in 1 page"
 
   built_at="$(stat -c %Y.%N "$tree/build/default/bin/fmthost")"
   run_script "$tree" c
@@ -133,6 +161,26 @@ for always_run in 0 1; do
   expect_eq "runs at once $case: builds" "$builds" 1
   expect_eq "runs at once $case: other messages" "$(cat "$scratch"/err[1-8] | grep -vc '^fmthost: building ' || true)" 0
 
+  # A tree the user cannot write: a current tool runs, also when no lock
+  # file was ever made; a stale one is refused and left as it was.
+  run_script_unwritable "$tree" ro
+  expect_eq "unwritable tree $case: output" "$out" "stand-in 3 ro"
+  expect_eq "unwritable tree $case: status" "$status" 0
+  expect_eq "unwritable tree $case: message" "$err" ""
+  rm "$tree/build/.fmthost.lock"
+  run_script_unwritable "$tree" ro
+  expect_eq "unwritable tree, no lock file $case: output" "$out" "stand-in 3 ro"
+  expect_eq "unwritable tree, no lock file $case: status" "$status" 0
+  [[ ! -e "$tree/build/.fmthost.lock" ]] || fail "unwritable tree $case: a lock file was made"
+  built_at="$(stat -c %Y.%N "$tree/build/default/bin/fmthost")"
+  next_mtime
+  echo '#define VERSION "4"' >"$tree/version.h"
+  run_script_unwritable "$tree" ro
+  expect_eq "unwritable stale tree $case: status" "$status" 2
+  expect_eq "unwritable stale tree $case: message" "$err" \
+    "fmthost: build/default must be built first (version.h changed), but $tree/build/default cannot be written"
+  expect_eq "unwritable stale tree $case: tool untouched" "$(stat -c %Y.%N "$tree/build/default/bin/fmthost")" "$built_at"
+
   # A source that does not compile: the build's output and status 2.
   next_mtime
   echo 'this is not C' >>"$tree/main.c"
@@ -141,6 +189,15 @@ for always_run in 0 1; do
   [[ "$err" == *"fmthost: building build/default first: main.c changed"*"fmthost: the build failed (output above)" ]] ||
     fail "broken source $case: message [$err]"
 done
+
+# A tree with no build that the user cannot write: refused, nothing made.
+tree="$scratch/unbuilt"
+make_tree "$tree" 0
+run_script_unwritable "$tree" a
+expect_eq "unwritable unbuilt tree: status" "$status" 2
+expect_eq "unwritable unbuilt tree: message" "$err" \
+  "fmthost: build/default must be built first (there is no build yet), but $tree cannot be written"
+[[ ! -e "$tree/build" ]] || fail "unwritable unbuilt tree: build/ was made"
 
 if ((failures)); then
   echo "$failures failures" >&2

@@ -162,7 +162,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "*******\n*******\n31Dec00\n31Dec00\n*******\n*******\n*******\n*******\n"},
         // A width with a sign; the missing value is the host's text.
         format_case{{"-w", "+5", "DTDATE", "2026-03-09", "."}, "09Mar\n    .\n"},
-        format_case{{"DTWKDATX", "."}, "                            .\n"}));
+        format_case{{"DTWKDATX", "."}, "                            .\n"},
+        // Date-times after a T or a blank, in UTC or moved to it by Z or an
+        // offset ahead of UTC; a minute's offset can cross midnight, and into
+        // the days outside the range.
+        format_case{{"DTDATE", "2026-03-09 23:59:59", "2026-03-09T23:30:00-01:00", "2026-03-09T00:30:00+01:00",
+                     "2026-03-09T00:00:00Z", "2026-03-09 23:59:59.5Z", "2026-03-09 00:00:00.5-00:01",
+                     "2026-03-09T00:00:00+00:01", "1582-01-01T00:30:00+01:00", "20000-12-31T23:30:00-01:00",
+                     "10000-01-01 00:00:00-00:00"},
+                    "09Mar26\n10Mar26\n08Mar26\n09Mar26\n09Mar26\n09Mar26\n08Mar26\n*******\n*******\n01Jan00\n"},
+        // Unix seconds after '@', with a sign, a fraction or an exponent.
+        format_case{{"DTDATE", "@0", "@-1", "@-0.5", "@+86400", "@1773100799.5", "@1773100800", "@1e9"},
+                    "01Jan70\n31Dec69\n31Dec69\n02Jan70\n09Mar26\n10Mar26\n09Sep01\n"},
+        // --unix reads plain numbers as Unix seconds and leaves every other
+        // form as it is.
+        format_case{{"--unix", "DTDATE", "0", "-0.5", "1773014400", "1.7731008e9", "2026-03-09", "@0"},
+                    "01Jan70\n31Dec69\n09Mar26\n10Mar26\n09Mar26\n01Jan70\n"}));
 
 TEST(FormatCommand, StreamsStandardInputInOrder) {
   // Enough lines that input and output cross many buffer boundaries; each
@@ -226,6 +241,25 @@ INSTANTIATE_TEST_SUITE_P(
                       bad_line_case{"tomorrow", "not a number of seconds"},
                       bad_line_case{"12abc", "not a number of seconds"},
                       bad_line_case{"1e999", "the number is too large"},
+                      bad_line_case{"1e-999", "the number is too small: nearer 0 than the smallest double"},
+                      bad_line_case{"-0.1e-330", "the number is too small"},
+                      bad_line_case{"@1e999", "the number is too large"},
+                      bad_line_case{"@", "not a number of Unix seconds after '@'"},
+                      bad_line_case{"@2026-03-09", "not a number of Unix seconds after '@'"},
+                      bad_line_case{"@@1", "not a number of Unix seconds after '@'"},
+                      bad_line_case{"@nan", "not a finite number of Unix seconds after '@'"},
+                      bad_line_case{"NOW", "not a number of seconds"},
+                      bad_line_case{"now now", "not a number of seconds"},
+                      bad_line_case{"2026-03-09T10:00:00+24:00", "offset hour 24 is not in 0..23"},
+                      bad_line_case{"2026-03-09T10:00:00-01:60", "offset minute 60 is not in 0..59"},
+                      bad_line_case{"2026-03-09T10:00:00+0100", "not a date-time"},
+                      bad_line_case{"2026-03-09T10:00:00+01", "not a date-time"},
+                      bad_line_case{"2026-03-09T10:00:00Zx", "not a date-time"},
+                      bad_line_case{"2026-03-09T10:00:00Z+01:00", "not a date-time"},
+                      bad_line_case{"2026-03-09t10:00:00", "not a date-time"},
+                      bad_line_case{"2026-03-09  10:00:00", "not a date-time"},
+                      bad_line_case{"2026-03-09 10:00", "not a date-time"},
+                      bad_line_case{"2026-03-09 24:00:00", "hour 24 is not in 0..23"},
                       bad_line_case{"4000-02-29", "day 29 is not in 1..28 for 4000-02"},
                       bad_line_case{"100000-01-01", "the year has more than five digits"},
                       bad_line_case{"+2026-03-09", "not a number of seconds"},
@@ -279,11 +313,36 @@ TEST(BadInput, AByteOrderMarkStartsOnlyTheFirstLine) {
   EXPECT_EQ(run({"format", "DTDATE"}, "\xEF\xBB\xBF").out, "");
 }
 
-TEST(BadInput, ANulByteHasItsOwnMessage) {
-  const run_result r = run({"format", "DTDATE"}, std::string("20\0" "26-03-09\n0\n", 14));
+TEST(BadInput, ANulByteIsNamedAsSuch) {
+  constexpr char kLines[] = "2026-03-09\0\n0\0\n\0\n86400\n";
+  const std::string input(kLines, sizeof kLines - 1);
+  const run_result r = run({"format", "DTDATE"}, input);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "???????\n01Jan60\n");
-  EXPECT_EQ(r.err, "fmthost: line 1: \"20\\x0026-03-09\": the line holds a NUL byte\n");
+  EXPECT_EQ(r.out, "???????\n???????\n???????\n02Jan60\n");
+  EXPECT_EQ(r.err,
+            "fmthost: line 1: \"2026-03-09\\x00\": the value holds a NUL byte\n"
+            "fmthost: line 2: \"0\\x00\": the value holds a NUL byte\n"
+            "fmthost: line 3: \"\\x00\": the value holds a NUL byte\n");
+}
+
+// The day of now, as the C library shows the current time in UTC.
+std::string todays_field() {
+  const time_t now = time(nullptr);
+  struct tm tm;
+  char field[16];
+  if (!gmtime_r(&now, &tm) || std::strftime(field, sizeof field, "%d%b%Y\n", &tm) != 10) return "";
+  return field;
+}
+
+TEST(FormatCommand, NowIsTheMomentOfReading) {
+  // Read twice, in case the day changes during the run.
+  const std::string before = todays_field();
+  const run_result r = run({"format", "--unix", "-w", "9", "DTDATE", "now"}, "");
+  const run_result from_input = run({"format", "-w", "9", "DTDATE"}, "now\n");
+  const std::string after = todays_field();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out == before || r.out == after) << r.out << " is neither " << before << " nor " << after;
+  EXPECT_TRUE(from_input.out == before || from_input.out == after) << from_input.out;
 }
 
 TEST(BadInput, ALeapDayOnlyInALeapYear) {
@@ -338,6 +397,7 @@ INSTANTIATE_TEST_SUITE_P(
         refusal_case{{"info", "--csv", "kelvamit"}, "info takes no --csv"},
         refusal_case{{"formats", "DTDATE"}, "formats takes no arguments"},
         refusal_case{{"info", "-w", "5", "kelvanor"}, "info takes no width"},
+        refusal_case{{"info", "--unix", "kelvanor"}, "info takes no --unix"},
         refusal_case{{"widths", "--drop-bad-lines", "DTDATE", "0"}, "widths takes no --drop-bad-lines"}));
 
 TEST(Modules, AFileThatIsNotAModuleSaysWhy) {
@@ -765,7 +825,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "a\tb\nx\ty\t01Jan60\n", "fmthost: line 1: \"a\\x09b\": no field 3 (the line has 2)\n"},
         column_case{"BadLinesDropped", {"--drop-bad-lines", "--field", "1"}, "DTDATE", "bad\t1\n0\t2\n", 1,
                     "01Jan60\t2\n", "fmthost: line 1, field 1: \"bad\": not a number of seconds, an ISO date "
-                    "(2026-03-09), a date-time (2026-03-09T14:30:00) or '.'\n"},
+                    "(2026-03-09), a date-time (2026-03-09T14:30:00), @UNIX-SECONDS, now or '.'\n"},
         // CSV: quotes undone for the value, the field written in quotes
         // when it holds the delimiter, every other byte kept.
         column_case{"CsvQuotedFields", {"--csv", "--field", "2"}, "DTWKDATX",
@@ -779,7 +839,7 @@ INSTANTIATE_TEST_SUITE_P(
         column_case{"CsvRecordOverTwoLines", {"--csv", "--field", "2"}, "DTDATE",
                     "\"two\nlines\",0\nnext,86400\nbad,x\n", 1, "\"two\nlines\",01Jan60\nnext,02Jan60\nbad,???????\n",
                     "fmthost: line 4, field 2: \"x\": not a number of seconds, an ISO date (2026-03-09), a "
-                    "date-time (2026-03-09T14:30:00) or '.'\n"},
+                    "date-time (2026-03-09T14:30:00), @UNIX-SECONDS, now or '.'\n"},
         column_case{"CsvTextAfterAClosingQuote", {"--csv", "--field", "2"}, "DTDATE", "\"ab\"c,0\n1,0\n", 1,
                     "\"ab\"c,0\n1,01Jan60\n",
                     "fmthost: line 1: \"\\x22ab\\x22c,0\": not a CSV record: a quoted field goes on after its "

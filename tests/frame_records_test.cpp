@@ -19,11 +19,12 @@ struct module_case {
   const char* format;      // format name
   int16_t min_width, max_width, default_width;
   const char* function;    // format function
+  uint32_t module_value;   // the descriptor's word at 64: "KVNR" and "KVMT" in hexadecimal character codes
 };
 
 const module_case kModules[] = {
-    {"kelvanor", "pcn_KELVANOR", "DTWKDATX", 3, 37, 29, "zfmdtwk"},
-    {"kelvamit", "pcn_KELVAMIT", "DTDATE", 5, 9, 7, "zfmdtda"},
+    {"kelvanor", "pcn_KELVANOR", "DTWKDATX", 3, 37, 29, "zfmdtwk", 0x4B564E52u},
+    {"kelvamit", "pcn_KELVAMIT", "DTDATE", 5, 9, 7, "zfmdtda", 0x4B564D54u},
 };
 
 host::loaded_module& module_for(const module_case& c) {
@@ -126,8 +127,7 @@ TEST_P(FrameRecords, DescriptorListHoldsOneDescriptorNamingTheEntry) {
   EXPECT_EQ(word(desc, 40), reinterpret_cast<uint64_t>(m.symbol(c.entry)));
   EXPECT_EQ(word(desc, 48), 1u);
   EXPECT_EQ(word(desc, 56), 9683u);
-  EXPECT_NE(word(desc, 64) & 0xFFFFFFFFu, 0u);
-  EXPECT_EQ(word(desc, 64) >> 32, 0u);
+  EXPECT_EQ(word(desc, 64), c.module_value);
   EXPECT_EQ(word(desc, 72), 15u);
 }
 

@@ -35,7 +35,8 @@ using double_probe_call = double (*)(uint64_t, uint64_t, uint64_t, uint64_t, uin
                                      double, double, double, double, double, double);
 
 std::string alias_of(const stub_case& c) {
-  return "_" + std::string(c.name) + "_" + std::to_string(c.vector) + "_" + std::to_string(c.routine);
+  // Appended, not "literal" + std::string: g++ 12 at -O3 warns falsely there (-Wrestrict, GCC bug 105651).
+  return std::string("_").append(c.name) + "_" + std::to_string(c.vector) + "_" + std::to_string(c.routine);
 }
 
 void PrintTo(const stub_case& c, std::ostream* os) { *os << c.name; }

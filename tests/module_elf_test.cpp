@@ -11,19 +11,31 @@
 
 #include "host/loader/elf_image.h"
 #include "host/loader/module_loader.h"
+#include "kelv/host_interface.h"
 
 namespace {
 
 constexpr unsigned char kFunction = 2;  // STT_FUNC
 constexpr unsigned char kObject = 1;    // STT_OBJECT
 
+// The frame's names and the stubs' names, from the host interface's lists.
 const std::vector<std::string> kFrameNames = {
-    "mcn_main", "himodcn", "vi_mcn", "mcn_pcns", "xfmfent", "tkvercn1",
-    "v_global_gcb_anchor", "v_global_pidb_anchor", "Exported_TKHandle"};
-const std::vector<std::string> kFrameStubs = {
-    "xexit", "_xexit_39_4", "zfmmiss", "_zfmmiss_39_186", "zday", "_zday_164_5",
-    "zjuldat", "_zjuldat_164_9", "zymdjul", "_zymdjul_164_21"};
-const std::vector<std::string> kWeekdayStubs = {"zwekday", "_zwekday_164_18", "zwrdmdy", "_zwrdmdy_164_19"};
+#define KELV_FRAME_NAME(name, kind, size) #name,
+    KELV_FRAME_EXPORTS(KELV_FRAME_NAME)
+#undef KELV_FRAME_NAME
+};
+#define KELV_TEXT(x) #x
+#define KELV_STUB_NAMES(name, vector, routine) #name, "_" #name "_" KELV_TEXT(vector) "_" KELV_TEXT(routine)
+#define KELV_SHARED_STUB(name, vector, routine, result, parameters, users) \
+  KELV_WHEN_USED_BY(users, BOTH, KELV_STUB_NAMES(name, vector, routine),)
+#define KELV_WEEKDAY_STUB(name, vector, routine, result, parameters, users) \
+  KELV_WHEN_USED_BY(users, KELVANOR, KELV_STUB_NAMES(name, vector, routine),)
+const std::vector<std::string> kFrameStubs = {KELV_HOST_SERVICES(KELV_SHARED_STUB)};
+const std::vector<std::string> kWeekdayStubs = {KELV_HOST_SERVICES(KELV_WEEKDAY_STUB)};
+#undef KELV_WEEKDAY_STUB
+#undef KELV_SHARED_STUB
+#undef KELV_STUB_NAMES
+#undef KELV_TEXT
 const std::vector<std::string> kCoreNames = {"zdatrng", "zfmdate", "zfmmony", "zfmcymd", "wzclchr"};
 
 struct elf_case {

@@ -117,12 +117,22 @@ inline uint64_t bits_of(double x) {
   return bits;
 }
 
-// Shows blanks as '_' in failure messages.
+// Shows blanks as '_' in failure messages; never compared.
 inline std::string visible(std::string text) {
   for (char& c : text) {
     if (c == ' ') c = '_';
   }
   return text;
+}
+
+// Byte-exact comparison of a field with its expected text; the failure
+// message shows both with their blanks made readable.
+inline ::testing::AssertionResult fields_equal(const char* actual_expr, const char* expected_expr,
+                                               const std::string& actual, const std::string& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << actual_expr << " is '" << visible(actual) << "' (" << actual.size()
+                                       << " bytes), " << expected_expr << " is '" << visible(expected) << "' ("
+                                       << expected.size() << " bytes); '_' shows a blank";
 }
 
 using format_call = int32_t (*)(fmtctx*);
@@ -187,3 +197,5 @@ inline int64_t gregorian_day(int64_t y, int m, int d) {
 }
 
 }  // namespace kelv_test
+
+#define EXPECT_FIELD(actual, expected) EXPECT_PRED_FORMAT2(::kelv_test::fields_equal, actual, expected)

@@ -82,7 +82,8 @@ field_result swapped_by_hand(double day_number, int32_t w) {
   if (k - d > 24 || length - k - 2 < 1) return {RC_OUT_OF_RANGE, stars};
 
   world().kelvanor->function<swap_fn>("zfmswap")(r.text.data() + p, length);
-  r.text = " " + r.text.substr(0, static_cast<size_t>(p)) + r.text.substr(static_cast<size_t>(p + 1));
+  // Appended, not "literal" + std::string: g++ 12 at -O3 warns falsely there (-Wrestrict, GCC bug 105651).
+  r.text = std::string(" ").append(r.text, 0, static_cast<size_t>(p)).append(r.text, static_cast<size_t>(p + 1));
   return r;
 }
 
@@ -127,7 +128,7 @@ TEST(SwappedForm, EqualsTheSwapOfTheComposition) {
         const std::string what = std::string("weekday \"") + weekday + "\" words \"" + t.month + "|" + t.day +
                                  "|" + t.year + "\" width " + std::to_string(w);
         EXPECT_EQ(actual.status, expected.status) << what;
-        EXPECT_EQ(visible(actual.text), visible(expected.text)) << what;
+        EXPECT_FIELD(actual.text, expected.text) << what;
       }
     }
   }

@@ -115,7 +115,7 @@ void expect_model_at_every_width(int64_t day, const host::name_set& names) {
       const expected e = model(w, t, layout.swapped);
       const outcome o = run(layout.function(), static_cast<double>(day), w, 0, flags_for(w));
       EXPECT_EQ(o.status, e.status) << layout.name << " " << names.id << " day " << day << " width " << w;
-      EXPECT_EQ(visible(o.text), visible(e.text))
+      EXPECT_FIELD(o.text, e.text)
           << layout.name << " " << names.id << " day " << day << " width " << w;
       EXPECT_EQ(o.outlen, w);
     }
@@ -175,7 +175,7 @@ TEST(WeekdayLayouts, ExamplesWithEnglishNames) {
     for (const auto& call : calls) {
       const outcome o = run(call.f, call.day, row.width);
       EXPECT_EQ(o.status, RC_OK) << "width " << row.width;
-      EXPECT_EQ(visible(o.text), visible(fill_in(call.pattern, "2026"))) << "width " << row.width;
+      EXPECT_FIELD(o.text, fill_in(call.pattern, "2026")) << "width " << row.width;
       EXPECT_EQ(o.outlen, row.width);
     }
   }
@@ -316,7 +316,7 @@ TEST(WeekdayLayouts, MissingValueGoesToTheHost) {
         host::reset_missing_value_stats();
         const outcome o = run(layout.function(), kNaN, w, 5);
         EXPECT_EQ(o.status, RC_OK) << layout.name << " width " << w;
-        EXPECT_EQ(visible(o.text), visible(reference_field.text())) << layout.name << " width " << w;
+        EXPECT_FIELD(o.text, reference_field.text()) << layout.name << " width " << w;
         EXPECT_EQ(host::missing_value_stats().calls, 1u);
         EXPECT_EQ(host::missing_value_stats().last_decimals, 0);
       }
@@ -361,7 +361,7 @@ TEST(Zfmswap, RearrangesOnlyInsideTheRegion) {
     guarded_field field(static_cast<int>(region.size()));
     std::memcpy(field.out(), region.data(), region.size());
     EXPECT_EQ(zfmswap()(field.out(), static_cast<int32_t>(region.size())), 0) << c.region;
-    EXPECT_EQ(visible(field.text()), visible(c.result ? blanks_of(c.result) : region)) << c.region;
+    EXPECT_FIELD(field.text(), c.result ? blanks_of(c.result) : region) << c.region;
     EXPECT_TRUE(field.guards_intact()) << c.region;
   }
   for (int32_t length : {0, -1, -40}) {
@@ -393,7 +393,12 @@ void raw_zwrdmdy(char* month_text, char* day_text, char* year_text, double, doub
 
 double g_weekday;
 double fixed_zwekday(double) { return g_weekday; }
-double failing_zjuldat(double*, double*, double*, double) { return kNaN; }
+// Fills the cells with the date and then fails: only the result says that
+// the date is lost.
+double failing_zjuldat(double* y, double* m, double* d, double day_number) {
+  host::host_zymdjul(y, m, d, host::host_zjuldat(y, m, d, day_number));
+  return kNaN;
+}
 
 void expect_sound_at_every_width(const char* what, double day) {
   for (const layout_case& layout : kLayouts) {
@@ -475,7 +480,7 @@ TEST(WeekdayLayouts, WeekdayAloneIsJustifiedWhateverTheName) {
       for (const layout_case& layout : kLayouts) {
         const outcome o = run(layout.function(), monday, w, 0, flags_for(w));
         EXPECT_EQ(o.status, RC_OK) << layout.name << " \"" << name << "\" width " << w;
-        EXPECT_EQ(visible(o.text), visible(pad_left(text, w))) << layout.name << " \"" << name << "\" width " << w;
+        EXPECT_FIELD(o.text, pad_left(text, w)) << layout.name << " \"" << name << "\" width " << w;
       }
     }
   }
@@ -528,6 +533,33 @@ TEST(WeekdayLayouts, HostileWordsStaySound) {
   g_words = cases[8];
   EXPECT_EQ(run(zfmwkdx(), monday, 37).text, pad_left("Monday, 9 March 1234567", 37));
   EXPECT_EQ(run(zfmwkdx(), monday, 16).text, "   Mon, 9 Mar 67");
+}
+
+// An empty or blank year word leaves the composition's second comma in the
+// field's last byte, outside the swap region: the region holds no comma,
+// and the swapped layout shows stars rather than a text that it could only
+// have made by reading past its region.
+TEST(WeekdayLayouts, SecondCommaInTheLastByteGivesStars) {
+  host_restorer restore;
+  world().host.set_routine(VEC_DATE, RTN_ZWRDMDY, reinterpret_cast<void*>(&raw_zwrdmdy));
+  const double monday = static_cast<double>(day_of(2026, 3, 9));
+  // With an empty month text the region starts with the month's blank and
+  // the day's own blanks.
+  const raw_words cases[] = {{"March", "9", ""},   {"March", " 9", ""}, {"March", "  9", " "}, {"March", "  9", ""},
+                             {"", "  9", ""},      {"", "   9", " "},   {"", "  19", "  "},   {" ", " 9", ""}};
+  for (const raw_words& words : cases) {
+    g_words = words;
+    for (int32_t w = 15; w <= 37; ++w) {
+      SCOPED_TRACE("words " + words.month + "|" + words.day + "|" + words.year + " width " + std::to_string(w));
+      const outcome composed = run(zfmwkdt(), monday, w);
+      ASSERT_EQ(composed.status, RC_OK);
+      ASSERT_EQ(composed.text.back(), ',') << visible(composed.text);
+      const outcome o = run(zfmwkdx(), monday, w);
+      EXPECT_EQ(o.status, RC_OUT_OF_RANGE);
+      EXPECT_EQ(o.text, std::string(static_cast<size_t>(w), '*'));
+      EXPECT_EQ(o.outlen, w);
+    }
+  }
 }
 
 TEST(WeekdayLayouts, NoNameOrNoDateShowsStars) {

@@ -1,8 +1,7 @@
 /* The host service stubs that only the weekday-datetime module needs. */
-#include "frame/host_stub.h"
 #include "frame/host_stub_list.h"
 
         .text
-WEEKDAY_HOST_STUBS(HOST_STUB)
+KELV_HOST_SERVICES(WEEKDAY_HOST_STUB)
 
         .section .note.GNU-stack, "", @progbits

@@ -19,6 +19,7 @@ enum long_only : int {
   kField,
   kCsv,
   kJson,
+  kUnix,
 };
 
 // '+': no reordering, the loop below decides what an argument ends;
@@ -40,6 +41,7 @@ constexpr option kLongOptions[] = {
     {"delimiter", required_argument, nullptr, 'd'},
     {"csv", no_argument, nullptr, kCsv},
     {"json", no_argument, nullptr, kJson},
+    {"unix", no_argument, nullptr, kUnix},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -73,6 +75,7 @@ bool take(int code, const char* value, command_line& out, std::string& error) {
     case 'f': out.files.emplace_back(value), out.given |= kOptionFile; return true;
     case kCsv: out.csv = true, out.given |= kOptionCsv; return true;
     case kJson: out.json = true, out.given |= kOptionJson; return true;
+    case kUnix: out.numbers = plain_numbers::unix_seconds, out.given |= kOptionUnix; return true;
     case 'w':
       out.given |= kOptionWidth;
       out.width = parse_whole_number(value);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/fmthost/quoted_text.h"
+#include "host/fmthost/value_parser.h"
 #include "host/fmthost/whole_number.h"
 
 namespace fmthost {
@@ -29,6 +30,7 @@ enum option_bit : uint32_t {
   kOptionDelimiter = 1u << 9,
   kOptionCsv = 1u << 10,
   kOptionJson = 1u << 11,
+  kOptionUnix = 1u << 12,
 };
 
 struct command_line {
@@ -39,6 +41,7 @@ struct command_line {
   std::optional<int32_t> width;      // -w / --width N, held to the int32 range
   std::string width_text;            // N as given, for messages
   bool drop_bad_lines = false;       // --drop-bad-lines
+  plain_numbers numbers = plain_numbers::host_seconds;  // unix_seconds with --unix
   bool show_blanks = false;          // -b / --show-blanks
   std::optional<std::string> timeout;  // --timeout SECONDS, as given (check)
   bool no_load = false;                // --no-load (check)

@@ -44,24 +44,26 @@ struct column_choice {
 // written, nothing more is done: stopped() is then true.
 class value_stream {
  public:
-  value_stream(const host::format_entry& format, int32_t width, bool drop_bad, column_choice column,
-               output_buffer& out)
+  value_stream(const host::format_entry& format, int32_t width, bool drop_bad, plain_numbers numbers,
+               column_choice column, field_display& display, output_buffer& out)
       : format_(format),
         width_(width),
         formatter_(format, width),
         placeholder_(static_cast<size_t>(width), kPlaceholder),
         drop_bad_(drop_bad),
+        numbers_(numbers),
         column_(column),
+        display_(display),
         out_(out) {}
 
   bool stopped() const { return out_.failed(); }
   bool failed() const { return failed_; }
 
-  // One VALUE of the command line, or a whole line of input (holder
-  // "value" or "line"); where names it ("value 3", "line 3").
-  void value(std::string_view text, const std::string& where, const char* holder = "value") {
-    if (const std::string why = format_value(text, holder); !why.empty()) return bad(where, text, why);
-    out_.append(formatter_.field());
+  // One VALUE of the command line, or a whole line of input; where names
+  // it ("value 3", "line 3").
+  void value(std::string_view text, const std::string& where) {
+    if (const std::string why = format_value(text); !why.empty()) return bad(where, text, why);
+    out_.append(display_.shown(formatter_.field()));
     out_.put('\n');
   }
 
@@ -115,9 +117,8 @@ class value_stream {
 
  private:
   // Formats text into formatter_.field(); the reason it cannot, else "".
-  std::string format_value(std::string_view text, const char* holder) {
-    if (text.find('\0') != std::string_view::npos) return std::string("the ") + holder + " holds a NUL byte";
-    const parsed_value v = parse_value(trimmed(text));
+  std::string format_value(std::string_view text) {
+    const parsed_value v = parse_value(trimmed(text), numbers_);
     if (!v.ok) return v.error;
     const int32_t status = formatter_.call(v.value);
     if (status != RC_OK && status != RC_OUT_OF_RANGE) return status_message(status, format_, std::to_string(width_), 0);
@@ -125,7 +126,7 @@ class value_stream {
   }
 
   void one_line(std::string_view line, const std::string& where) {
-    if (column_.number == 0) return value(line, where, "line");
+    if (column_.number == 0) return value(line, where);
     // The fields end before a carriage return of a CRLF line, which stays.
     const bool crlf = line.ends_with('\r');
     const std::string_view body = crlf ? line.substr(0, line.size() - 1) : line;
@@ -140,15 +141,15 @@ class value_stream {
       out_.put('\n');
       return;
     }
-    const std::string why = format_value(f.value, "field");
+    const std::string why = format_value(f.value);
     if (!why.empty() && !announce_bad(where + ", field " + std::to_string(column_.number), f.value, why)) return;
     out_.append(body.substr(0, f.begin));
     if (!why.empty()) {
       out_.append(placeholder_);
     } else if (column_.csv) {
-      out_.append(csv_field(formatter_.field(), column_.delimiter));
+      out_.append(csv_field(display_.shown(formatter_.field()), column_.delimiter));
     } else {
-      out_.append(formatter_.field());
+      out_.append(display_.shown(formatter_.field()));
     }
     out_.append(line.substr(f.end));
     out_.put('\n');
@@ -177,7 +178,9 @@ class value_stream {
   field_formatter formatter_;
   std::string placeholder_;
   bool drop_bad_;
+  plain_numbers numbers_;
   column_choice column_;
+  field_display& display_;
   output_buffer& out_;
   bool failed_ = false;
 };
@@ -224,8 +227,8 @@ bool stream_files(const std::vector<std::string>& files, value_stream& stream) {
 }  // namespace
 
 int run_format(const command_line& cl) {
-  constexpr uint32_t kTakes = kOptionWidth | kOptionModule | kOptionNames | kOptionDropBadLines | kOptionFile |
-                              kOptionField | kOptionDelimiter | kOptionCsv;
+  constexpr uint32_t kTakes = kOptionWidth | kOptionModule | kOptionNames | kOptionUnix | kOptionDropBadLines |
+                              kOptionFile | kOptionField | kOptionDelimiter | kOptionCsv;
   if (int rc = reject_options(cl, "format", kTakes); rc != kExitOk) return rc;
   if (cl.arguments.empty()) return report("format needs a FORMAT (try: fmthost format --help)"), kExitUsage;
   if (!cl.files.empty() && cl.arguments.size() > 1) {
@@ -236,7 +239,8 @@ int run_format(const command_line& cl) {
 
   module_set set;
   const host::format_entry* format = nullptr;
-  if (int rc = open_format(cl, cl.arguments[0], set, format); rc != kExitOk) return rc;
+  field_display display;
+  if (int rc = open_format(cl, cl.arguments[0], set, format, display); rc != kExitOk) return rc;
 
   const int32_t width = cl.width.value_or(format->default_width);
   // A width the format refuses is refused for every value: say so once.
@@ -247,7 +251,7 @@ int run_format(const command_line& cl) {
   }
 
   output_buffer out(STDOUT_FILENO);
-  value_stream stream(*format, width, cl.drop_bad_lines, column, out);
+  value_stream stream(*format, width, cl.drop_bad_lines, cl.numbers, column, display, out);
   bool input_read = true;
   if (cl.arguments.size() > 1) {
     for (size_t i = 1; i < cl.arguments.size() && !stream.stopped(); ++i) {

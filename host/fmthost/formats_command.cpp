@@ -81,7 +81,8 @@ int run_formats(const command_line& cl) {
   if (int rc = reject_options(cl, "formats", kOptionModule | kOptionJson); rc != kExitOk) return rc;
   if (!cl.arguments.empty()) return report("formats takes no arguments (try: fmthost formats --help)"), kExitUsage;
   module_set set;
-  if (int rc = open_modules(cl, set); rc != kExitOk) return rc;
+  field_display unused;  // formats shows no fields
+  if (int rc = open_modules(cl, set, unused); rc != kExitOk) return rc;
   const std::vector<format_row> rows = rows_of(set);
   if (cl.json) {
     write_json(rows);

@@ -26,6 +26,7 @@ constexpr refusal kRefusals[] = {
     {kOptionDelimiter, "takes no --delimiter"},
     {kOptionCsv, "takes no --csv"},
     {kOptionJson, "takes no --json"},
+    {kOptionUnix, "takes no --unix"},
 };
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <optional>
 
 #include "host/refhost/host_calendar.h"
@@ -72,23 +75,105 @@ bool is_decimal_number(std::string_view t) {
   return i == t.size();
 }
 
-parsed_value parse_seconds(std::string_view text) {
+// The value of a text of digits when a double holds it exactly, as
+// from_chars would read it: up to 15 digits.
+std::optional<double> exact_whole_number(std::string_view digits) {
+  if (digits.empty() || digits.size() > kExactWholeDigits) return std::nullopt;
+  int64_t whole = 0;  // [0, 10^15)
+  for (char c : digits) whole = whole * 10 + (c - '0');
+  return static_cast<double>(whole);
+}
+
+// Whole seconds, the common case, read without the general number
+// parser, as from_chars reads them; false for any other text.
+bool read_whole_number(std::string_view text, double& value) {
+  const size_t digits = leading_digits(text);
+  if (digits == text.size()) {
+    if (const std::optional<double> whole = exact_whole_number(text)) return value = *whole, true;
+  } else if (text[0] == '-' && digits == 0 && leading_digits(text.substr(1)) == text.size() - 1) {
+    if (const std::optional<double> whole = exact_whole_number(text.substr(1))) return value = -*whole, true;
+  }
+  return false;
+}
+
+// True when a decimal number that from_chars found out of range is too
+// large; false when it is nearer 0 than the smallest double.
+bool overflows(std::string_view number) {
+  const std::string copy(number);  // strtod needs the terminating NUL
+  return std::fabs(std::strtod(copy.c_str(), nullptr)) > 1.0;
+}
+
+// A decimal number of seconds, the text after the '@' of Unix seconds
+// when after_at.
+parsed_value parse_number(std::string_view text, bool after_at) {
+  double value = 0.0;
+  if (read_whole_number(text, value)) return {true, value, ""};
+  const char* kind = after_at ? "Unix seconds after '@'" : "seconds";
   if (names_non_finite_number(text)) {
-    return failure("not a finite number of seconds (a missing value is written '.')");
+    return failure(std::string("not a finite number of ") + kind + " (a missing value is written '.')");
   }
   if (!is_decimal_number(text)) {
-    return failure("not a number of seconds, an ISO date (2026-03-09), a date-time (2026-03-09T14:30:00) or '.'");
+    if (after_at) return failure(std::string("not a number of ") + kind);
+    return failure(
+        "not a number of seconds, an ISO date (2026-03-09), a date-time (2026-03-09T14:30:00), "
+        "@UNIX-SECONDS, now or '.'");
   }
   if (text.front() == '+') text.remove_prefix(1);  // from_chars takes no '+'
-  double value = 0.0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec == std::errc::result_out_of_range || !std::isfinite(value)) return failure("the number is too large");
-  if (ec != std::errc() || end != text.data() + text.size()) return failure("not a number");
+  if (ec == std::errc::result_out_of_range) {
+    return failure(overflows(text) ? "the number is too large"
+                                   : "the number is too small: nearer 0 than the smallest double");
+  }
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+    return failure("not a number");
+  }
   return {true, value, ""};
 }
 
-// YYYY-MM-DD or YYYYY-MM-DD (Y digits of year), optionally followed by
-// THH:MM:SS[.fraction]. The fixed Y puts every field at a known offset.
+// A clock time after a date: [T| ]HH:MM:SS[.fraction][Z|(+|-)HH:MM], with
+// rest starting at the separator. Seconds from the start of the day in
+// UTC: the whole ones exactly, the fraction apart.
+parsed_value parse_clock_time(std::string_view rest, double day_seconds) {
+  constexpr char kForm[] =
+      "not a date-time of the form YYYY-MM-DDTHH:MM:SS (or a blank for the T), with an optional .fraction "
+      "and Z, +HH:MM or -HH:MM";
+  int hour, minute, second;
+  if (rest.size() < 9 || (rest[0] != 'T' && rest[0] != ' ') || !fixed_digits(rest, 1, 2, hour) || rest[3] != ':' ||
+      !fixed_digits(rest, 4, 2, minute) || rest[6] != ':' || !fixed_digits(rest, 7, 2, second)) {
+    return failure(kForm);
+  }
+  if (hour > 23) return failure("hour " + std::to_string(hour) + " is not in 0..23");
+  if (minute > 59) return failure("minute " + std::to_string(minute) + " is not in 0..59");
+  if (second > 59) return failure("second " + std::to_string(second) + " is not in 0..59");
+  size_t at = 9;
+  double fraction = 0.0;
+  if (at < rest.size() && rest[at] == '.') {
+    const size_t digits = leading_digits(rest.substr(at + 1));
+    if (digits == 0) return failure(kForm);
+    std::from_chars(rest.data() + at, rest.data() + at + 1 + digits, fraction);  // ".ddd", always valid here
+    at += 1 + digits;
+  }
+  int ahead_of_utc = 0;  // seconds of a +HH:MM offset; negative for -HH:MM
+  if (at < rest.size() && rest[at] == 'Z') {
+    ++at;
+  } else if (at < rest.size() && (rest[at] == '+' || rest[at] == '-')) {
+    int offset_hour, offset_minute;
+    if (!fixed_digits(rest, at + 1, 2, offset_hour) || at + 3 >= rest.size() || rest[at + 3] != ':' ||
+        !fixed_digits(rest, at + 4, 2, offset_minute)) {
+      return failure(kForm);
+    }
+    if (offset_hour > 23) return failure("offset hour " + std::to_string(offset_hour) + " is not in 0..23");
+    if (offset_minute > 59) return failure("offset minute " + std::to_string(offset_minute) + " is not in 0..59");
+    ahead_of_utc = (rest[at] == '-' ? -1 : 1) * (offset_hour * kSecondsPerHour + offset_minute * kSecondsPerMinute);
+    at += 6;
+  }
+  if (at != rest.size()) return failure(kForm);
+  const int whole = hour * kSecondsPerHour + minute * kSecondsPerMinute + second - ahead_of_utc;
+  return {true, day_seconds + whole + fraction, ""};
+}
+
+// YYYY-MM-DD or YYYYY-MM-DD (Y digits of year), optionally followed by a
+// clock time. The fixed Y puts every field at a known offset.
 template <size_t Y>
 parsed_value parse_iso(std::string_view text) {
   int year, month, day;
@@ -103,38 +188,20 @@ parsed_value parse_iso(std::string_view text) {
                    std::string(text.substr(0, Y + 3)));
   }
   const double day_number = static_cast<double>(host::days_from_civil({year, month, day}));
-  double seconds = day_number * kSecondsPerDay;
+  const double seconds = day_number * kSecondsPerDay;
   if (text.size() == Y + 6) return {true, seconds, ""};
-
-  // THH:MM:SS[.fraction]
-  constexpr size_t t = Y + 6;
-  int hour, minute, second;
-  if (text.size() < t + 9 || text[t] != 'T' || !fixed_digits(text, t + 1, 2, hour) || text[t + 3] != ':' ||
-      !fixed_digits(text, t + 4, 2, minute) || text[t + 6] != ':' || !fixed_digits(text, t + 7, 2, second)) {
-    return failure("not a date-time of the form YYYY-MM-DDTHH:MM:SS");
-  }
-  if (hour > 23) return failure("hour " + std::to_string(hour) + " is not in 0..23");
-  if (minute > 59) return failure("minute " + std::to_string(minute) + " is not in 0..59");
-  if (second > 59) return failure("second " + std::to_string(second) + " is not in 0..59");
-  double fraction = 0.0;
-  if (text.size() > t + 9) {
-    const std::string_view digits = text.substr(t + 10);
-    if (text[t + 9] != '.' || digits.empty() || leading_digits(digits) != digits.size()) {
-      return failure("not a date-time of the form YYYY-MM-DDTHH:MM:SS[.fraction]");
-    }
-    std::from_chars(text.data() + t + 9, text.data() + text.size(), fraction);  // ".ddd", always valid here
-  }
-  seconds += hour * kSecondsPerHour + minute * kSecondsPerMinute + second + fraction;
-  return {true, seconds, ""};
+  return parse_clock_time(text.substr(Y + 6), seconds);
 }
 
-// The value of a text of digits when a double holds it exactly, as
-// from_chars would read it: up to 15 digits.
-std::optional<double> exact_whole_number(std::string_view digits) {
-  if (digits.empty() || digits.size() > kExactWholeDigits) return std::nullopt;
-  int64_t whole = 0;  // [0, 10^15)
-  for (char c : digits) whole = whole * 10 + (c - '0');
-  return static_cast<double>(whole);
+parsed_value in_unix_seconds(parsed_value v) {
+  if (v.ok) v.value += kUnixEpochInHostSeconds;
+  return v;
+}
+
+double now_in_host_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<double>(now.tv_sec) + kUnixEpochInHostSeconds + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // A date whose year has y digits, more than kShortestYear.
@@ -151,9 +218,10 @@ bool names_non_finite_number(std::string_view text) {
          equals_ignoring_case(text, "nan");
 }
 
-parsed_value parse_value(std::string_view text) {
+parsed_value parse_value(std::string_view text, plain_numbers numbers) {
   if (text.empty()) return failure("empty value (a missing value is written '.')");
   if (text == ".") return {true, std::nan(""), ""};
+  if (std::memchr(text.data(), '\0', text.size())) return failure("the value holds a NUL byte");
   // A date starts with at least four digits and a hyphen; a number never
   // has a hyphen after its digits except in an exponent.
   if (text.size() > kShortestYear && text[kShortestYear] == '-' && is_digit(text[0]) && is_digit(text[1]) &&
@@ -162,13 +230,10 @@ parsed_value parse_value(std::string_view text) {
   }
   const size_t digits = leading_digits(text);
   if (digits > kShortestYear && digits < text.size() && text[digits] == '-') return parse_date(text, digits);
-  // Whole seconds, the common case, without the general number parser.
-  if (digits == text.size()) {
-    if (const std::optional<double> whole = exact_whole_number(text)) return {true, *whole, ""};
-  } else if (text[0] == '-' && digits == 0 && leading_digits(text.substr(1)) == text.size() - 1) {
-    if (const std::optional<double> whole = exact_whole_number(text.substr(1))) return {true, -*whole, ""};
-  }
-  return parse_seconds(text);
+  if (text == "now") return {true, now_in_host_seconds(), ""};
+  if (text[0] == '@') return in_unix_seconds(parse_number(text.substr(1), true));
+  parsed_value v = parse_number(text, false);
+  return numbers == plain_numbers::unix_seconds ? in_unix_seconds(std::move(v)) : v;
 }
 
 }  // namespace fmthost

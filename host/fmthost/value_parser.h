@@ -1,6 +1,7 @@
 // Turns the text of one VALUE into the double a format is called with:
-// seconds from the host's day 0 (1 January 1960 00:00), an ISO date or
-// date-time converted with the host's calendar, or "." for a missing value.
+// seconds from the host's day 0 (1 January 1960 00:00 UTC), Unix seconds,
+// an ISO date or date-time converted with the host's calendar, the moment
+// of the call, or "." for a missing value.
 #pragma once
 
 #include <string>
@@ -8,23 +9,34 @@
 
 namespace fmthost {
 
+// Host seconds of the Unix epoch: the 3653 days from 1960-01-01 to 1970-01-01.
+inline constexpr double kUnixEpochInHostSeconds = 3653 * 86400.0;
+
 struct parsed_value {
   bool ok;
-  double value;       // seconds, or a NaN for "."
+  double value;       // host seconds, or a NaN for "."
   std::string error;  // why the text is not a value, when !ok
 };
+
+// What a plain number counts: host seconds, or Unix seconds (--unix).
+enum class plain_numbers { host_seconds, unix_seconds };
 
 // Accepts, and nothing else:
 //   .                         a missing value
 //   -12.5  +86400  1e9        seconds (a decimal number, optional sign,
-//                             fraction and exponent; no hex)
+//                             fraction and exponent; no hex), of the host
+//                             or, with plain_numbers::unix_seconds, Unix
+//   @1773066600.5             Unix seconds, whatever plain numbers count
+//   now                       the moment of the call
 //   2026-03-09  10000-01-01   midnight at the start of that day; the year
 //                             has four or five digits
-//   2026-03-09T14:30:00.25    that second (HH:MM:SS, optional .fraction)
+//   2026-03-09T14:30:00.25    that second (HH:MM:SS, optional .fraction),
+//   2026-03-09 14:30:00Z      after a T or a blank, in UTC or, with an
+//   2026-03-09T14:30:00+01:00 offset of ±HH:MM, that much ahead of UTC
 // Every date field is range-checked against the host's calendar. The
 // non-finite numbers (inf, infinity, nan in any case and with any sign)
 // are refused as such: a missing value is written ".".
-parsed_value parse_value(std::string_view text);
+parsed_value parse_value(std::string_view text, plain_numbers numbers = plain_numbers::host_seconds);
 
 // True for the texts of the non-finite numbers: [+-](inf|infinity|nan)
 // in any case. The command line takes them for values, not options.

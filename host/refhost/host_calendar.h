@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "core/fmtctx.h"
+#include "kelv/host_interface.h"
 
 namespace host {
 
@@ -109,16 +109,13 @@ constexpr int32_t weekday_from_days(int64_t day) {
   return static_cast<int32_t>((r + 7 + 5) % 7 + 1);  // [1, 7]
 }
 
-// The host routines as the routine vectors hold them.
+// The host routines as the routine vectors hold them: host_<service>, with
+// the service's signature from the host interface's table.
 extern "C" {
-double host_zday(double day_number);
-double host_zjuldat(double* year, double* month, double* day, double day_number);
-void host_zymdjul(double* year, double* month, double* day, double serial);
-double host_zwekday(double day_number);
-void host_zwrdmdy(char* month_text, char* day_text, char* year_text,
-                  double month, double day, double year);
-int32_t host_zfmmiss(fmtctx* ctx);
-void host_xexit(int32_t code, int32_t zero);
+#define KELV_HOST_ROUTINE_DECLARATION(name, vector, routine, result, parameters, users) \
+  result host_##name parameters;
+KELV_HOST_SERVICES(KELV_HOST_ROUTINE_DECLARATION)
+#undef KELV_HOST_ROUTINE_DECLARATION
 }
 
 }  // namespace host

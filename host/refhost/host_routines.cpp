@@ -236,14 +236,12 @@ void* host::default_routine(int vector, int routine) {
     int routine;
     void* address;
   };
+  // Every service of the host interface's table, by its host_ routine.
   static const offered kOffered[] = {
-      {VEC_SYSTEM, RTN_XEXIT, reinterpret_cast<void*>(&host_xexit)},
-      {VEC_SYSTEM, RTN_ZFMMISS, reinterpret_cast<void*>(&host_zfmmiss)},
-      {VEC_DATE, RTN_ZDAY, reinterpret_cast<void*>(&host_zday)},
-      {VEC_DATE, RTN_ZJULDAT, reinterpret_cast<void*>(&host_zjuldat)},
-      {VEC_DATE, RTN_ZWEKDAY, reinterpret_cast<void*>(&host_zwekday)},
-      {VEC_DATE, RTN_ZWRDMDY, reinterpret_cast<void*>(&host_zwrdmdy)},
-      {VEC_DATE, RTN_ZYMDJUL, reinterpret_cast<void*>(&host_zymdjul)},
+#define KELV_OFFERED_ROUTINE(name, vector, routine, result, parameters, users) \
+  {vector, routine, reinterpret_cast<void*>(&host_##name)},
+      KELV_HOST_SERVICES(KELV_OFFERED_ROUTINE)
+#undef KELV_OFFERED_ROUTINE
   };
   for (const offered& o : kOffered) {
     if (o.vector == vector && o.routine == routine) return o.address;

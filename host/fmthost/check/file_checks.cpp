@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "frame/host_records.h"
-#include "frame/host_stub_list.h"
 #include "host/loader/elf_image.h"
 #include "host/loader/module_file.h"
 #include "host/fmthost/check/check_list.h"
@@ -28,24 +27,19 @@ struct expected_export {
 // What every module exports of the frame; the descriptor and the
 // registration entry are checked with the descriptor.
 constexpr expected_export kFrameExports[] = {
-    {"mcn_main", elf_image::kSymbolFunction, 0},
-    {"himodcn", elf_image::kSymbolFunction, 0},
-    {"xfmfent", elf_image::kSymbolFunction, 0},
-    {"tkvercn1", elf_image::kSymbolFunction, 0},
-    {"vi_mcn", elf_image::kSymbolObject, sizeof(image_info)},
-    {"mcn_pcns", elf_image::kSymbolObject, sizeof(pcn_list)},
-    {"v_global_gcb_anchor", elf_image::kSymbolObject, 8},
-    {"v_global_pidb_anchor", elf_image::kSymbolObject, 8},
-    {"Exported_TKHandle", elf_image::kSymbolObject, 8},
+#define KELV_EXPECTED_EXPORT(name, kind, size) {#name, elf_image::kSymbol##kind, size},
+    KELV_FRAME_EXPORTS(KELV_EXPECTED_EXPORT)
+#undef KELV_EXPECTED_EXPORT
 };
 
-// Each host service stub under its plain name and _name_vector_routine.
+// Each host service stub of both modules under its plain name and
+// _name_vector_routine.
 std::vector<std::string> stub_names() {
   std::vector<std::string> names;
-#define KELV_STUB_NAMES(name, vector, routine) \
-  names.push_back(#name);                      \
-  names.push_back("_" #name "_" + std::to_string(vector) + "_" + std::to_string(routine));
-  FRAME_HOST_STUBS(KELV_STUB_NAMES)
+#define KELV_STUB_NAMES(name, vector, routine, result, parameters, users) \
+  KELV_WHEN_USED_BY(users, BOTH, names.push_back(#name);                    \
+                    names.push_back("_" #name "_" + std::to_string(vector) + "_" + std::to_string(routine));)
+  KELV_HOST_SERVICES(KELV_STUB_NAMES)
 #undef KELV_STUB_NAMES
   return names;
 }
