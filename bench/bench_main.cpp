@@ -6,6 +6,11 @@
 //   kelv_bench --instructions=LABEL [--values=N]  one variant, for callgrind
 //   kelv_bench --list                           the variant labels
 //
+// Besides the modules (module), every variant makes the same text: the C
+// library (strftime), fmt, the floor (the fastest plain code from the
+// double, no host) and the host-call limit (the host's routines in the
+// module's order, then the field: what any module pays through this host).
+//
 // The modules are the build's own, loaded from their files in place (not
 // from sealed copies, as fmthost loads them), so that callgrind_annotate
 // and gdb name their functions.
@@ -23,6 +28,7 @@
 
 #include "bench/datetime_sample.h"
 #include "bench/floor_formatters.h"
+#include "bench/host_call_limit.h"
 #include "bench/libc_formatters.h"
 #include "bench/module_formatter.h"
 #include "bench/variant_registry.h"
@@ -172,6 +178,9 @@ void register_variants() {
 #endif
   add_library_variant<floor_weekday_date>("DTWKDATX", "floor");
   add_library_variant<floor_date>("DTDATE", "floor");
+  add_variant("DTWKDATX", limit_weekday_date::kWidth, "limit",
+              [] { return limit_weekday_date{host_routines(world().host)}; });
+  add_variant("DTDATE", limit_date::kWidth, "limit", [] { return limit_date{host_routines(world().host)}; });
 }
 
 const variant* find_variant(const std::string& label) {

@@ -8,7 +8,10 @@ repeat exactly from run to run. For a module the count is split by object:
 the instructions inside the module's own shared object (its code and its
 host stubs), those inside the host's routines that the stubs reach, those
 in other libraries (libc) that the module calls itself, and the whole
-value. Then throughput against threads, and which goals are met.
+value; each also against the host-call limit, the host's routines called
+in the module's order and the field written with the least code. Then
+throughput against threads, and which goals are met (printed, never put
+into the README).
 
     bench/bench_table.py [--binary PATH] [--values N] [--min-time S] [--repetitions N]
                          [--callgrind-values N] [--no-callgrind] [--quick]
@@ -31,11 +34,15 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_BINARY = os.path.join(HERE, "..", "build", "bench", "bin", "kelv_bench")
 
-# Goals: instructions inside the module at the default widths, at most a
+# Goals: instructions inside the module at the default widths (by the
+# compiler that built the modules), a time per value at most 1.15 times the
+# host-call limit's (what any module pays through this host), at most a
 # third of strftime's time, at most 2.5 times the floor, and threads that
 # scale as the floor does (it shares nothing, so it shows what the machine
 # gives): at each thread count at least 0.9 of the floor's share of linear.
-MODULE_INSTRUCTION_GOALS = {"DTWKDATX/29": 200, "DTDATE/7": 130}
+MODULE_INSTRUCTION_GOALS = {"g++": {"DTWKDATX/29": 200, "DTDATE/7": 115},
+                            "clang": {"DTWKDATX/29": 215, "DTDATE/7": 125}}
+LIMIT_FACTOR = 1.15
 STRFTIME_SHARE = 1 / 3
 FLOOR_FACTOR = 2.5
 SCALING_OF_FLOOR = 0.9
@@ -206,17 +213,21 @@ def collect_timings(results):
 
 
 def variant_table(labels, single, counts):
-    lines = ["| Format | Width | Implementation | ns/value | × strftime | × floor | "
-             "instructions/value | in the module | in host routines | in libraries the module calls |",
-             "|---|---|---|---:|---:|---:|---:|---:|---:|---:|"]
+    lines = ["| Format | Width | Implementation | ns/value | × strftime | × floor | × host-call limit | "
+             "instructions/value | × limit's | in the module | in host routines | in libraries the module calls |",
+             "|---|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for label in labels:
         fmt, width, impl = label.split("/")
         base = f"{fmt}/{width}"
         ns = single.get(label)
         count = counts.get(label, {})
-        lines.append(f"| {fmt} | {width} | {impl} | {'–' if ns is None else f'{ns:.1f}'} | "
+        limit_count = counts.get(base + "/limit", {}).get("whole")
+        lines.append(f"| {fmt} | {width} | {IMPLEMENTATION_NAMES.get(impl, impl)} | "
+                     f"{'–' if ns is None else f'{ns:.1f}'} | "
                      f"{ratio(ns, single.get(base + '/strftime'))} | {ratio(ns, single.get(base + '/floor'))} | "
-                     f"{figure(count.get('whole'))} | {figure(count.get('module'))} | "
+                     f"{ratio(ns, single.get(base + '/limit'))} | "
+                     f"{figure(count.get('whole'))} | {ratio(count.get('whole'), limit_count)} | "
+                     f"{figure(count.get('module'))} | "
                      f"{figure(count.get('host'))} | {figure(count.get('libraries'))} |")
     return lines
 
@@ -241,11 +252,29 @@ def scaling_table(scaling):
     return lines
 
 
+IMPLEMENTATION_NAMES = {"limit": "host-call limit"}
+
+
+def compiler_of(binary):
+    """'clang' or 'g++': the C++ compiler of the binary's build, from its
+    CMakeCache.txt (the modules are built with it too)."""
+    cache = os.path.join(os.path.dirname(os.path.abspath(binary)), "..", "CMakeCache.txt")
+    try:
+        with open(cache) as f:
+            match = re.search(r"^CMAKE_CXX_COMPILER:\w+=(.*)$", f.read(), re.MULTILINE)
+    except OSError:
+        return "g++"
+    return "clang" if match and "clang" in os.path.basename(match.group(1)) else "g++"
+
+
+COMPILER = "g++"  # set by main from --binary
+
+
 def instruction_goal(base, count):
-    goal = MODULE_INSTRUCTION_GOALS[base]
+    goal = MODULE_INSTRUCTION_GOALS[COMPILER][base]
     libraries = f", and {count['libraries']:.0f} in libraries it calls" if count["libraries"] >= 0.5 else ""
     return (f"- {base}: {count['module']:.0f} instructions per value inside the module{libraries} "
-            f"(goal ≤ {goal}: {met(count['module'] <= goal)})")
+            f"(goal under {COMPILER} ≤ {goal}: {met(count['module'] <= goal)})")
 
 
 def goal_lines(single, scaling, counts):
@@ -255,7 +284,11 @@ def goal_lines(single, scaling, counts):
         count = counts.get(module, {}).get("module")
         if count is not None:
             lines.append(instruction_goal(base, counts[module]))
-        ns, libc, floor = (single.get(f"{base}/{impl}") for impl in ("module", "strftime", "floor"))
+        ns, libc, floor, limit = (single.get(f"{base}/{impl}") for impl in ("module", "strftime", "floor", "limit"))
+        if ns is not None and limit:
+            factor = ns / limit
+            lines.append(f"- {base}: {factor:.2f} × the host-call limit's time per value, on dates mixed across "
+                         f"1960 (goal ≤ {LIMIT_FACTOR}: {met(factor <= LIMIT_FACTOR)})")
         if ns is not None:
             share, factor = ns / libc, ns / floor
             lines.append(f"- {base}: {share:.2f} of strftime's time per value (goal ≤ {STRFTIME_SHARE:.2f}: "
@@ -327,7 +360,7 @@ def instructions_only(args, labels):
         print(f"| {label} | {figure(c['module'])} | {figure(c['host'])} | {figure(c['libraries'])} | "
               f"{figure(c['whole'])} |")
     goals = [instruction_goal(base, counts[f"{base}/module"])
-             for base in MODULE_INSTRUCTION_GOALS if f"{base}/module" in counts]
+             for base in GOAL_LABELS if f"{base}/module" in counts]
     if goals:
         print("\nGoals:\n" + "\n".join(goals))
 
@@ -350,6 +383,8 @@ def main():
     if args.quick:
         args.values, args.min_time, args.repetitions, args.callgrind_values = 10000, 0.01, 1, 2000
 
+    global COMPILER
+    COMPILER = compiler_of(args.binary)
     labels = subprocess.run([args.binary, "--list"], check=True, capture_output=True, text=True).stdout.split()
     warning = build_type_warning(args.binary)
     if warning:
@@ -366,12 +401,14 @@ def main():
         counts = count_all(args.binary, labels, args.callgrind_values)
 
     block = ([warning, ""] if warning else []) + [heading(args, results["context"]), ""] + variant_table(labels, single, counts) + [""]
-    block += scaling_table(scaling) + ["", "Goals:"] + goal_lines(single, scaling, counts)
-    text = "\n".join(block)
+    block += scaling_table(scaling)
+    figures = "\n".join(block)
+    # The goals are judged here, in the bench's own output; the README
+    # shows the figures only.
     if args.update_readme:
-        update_readme(args.update_readme, text)
+        update_readme(args.update_readme, figures)
         print(f"{args.update_readme}: Performance figures replaced", file=sys.stderr)
-    print(text)
+    print("\n".join([figures, "", f"Goals (modules built by {COMPILER}):"] + goal_lines(single, scaling, counts)))
 
 
 if __name__ == "__main__":

@@ -10,3 +10,8 @@ set(KELV_INSTALL_MODULE_DIR "lib/kelv")
 # a package made from the install is the same on every machine.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# The first install rule: an install copies nothing when a file it would
+# copy was not built.
+install(CODE "set(kelv_install_build_dir \"${CMAKE_BINARY_DIR}\")
+include(\"${CMAKE_CURRENT_LIST_DIR}/kelv_install_check.cmake\")")

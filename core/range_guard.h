@@ -3,6 +3,8 @@
 // zdatrng and zfmcymd export the very same code.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 
 #include "core/date_layouts.h"
@@ -16,16 +18,17 @@ namespace core {
 inline bool day_in_range(double day) { return RANGE_FIRST_DAY <= day && day < RANGE_DAY_LIMIT; }
 
 // floor(q) of a q that passes day_in_range; since both bounds are whole
-// numbers, floor(q) passes it exactly when q does. Truncation is exact at
-// such magnitudes and one step down floors a negative fraction; a whole q
-// is its own floor, which keeps the sign of -0.0 (whose truncation is
-// +0.0). The last comparison is one minsd: t below q gives t, a tie q.
+// numbers, floor(q) passes it exactly when q does. Every such q truncates
+// exactly to a 32-bit integer; one step down floors a negative fraction,
+// and a whole q is its own floor, which keeps the sign of -0.0 (whose
+// truncation is +0.0): t below q gives t, a tie q. The packed conversions
+// write their whole register, so they need no zeroing before them.
 inline double floor_day_in_range(double q) {
-  auto t = static_cast<double>(static_cast<int64_t>(q));
-  // Laid out as the straight road: a negative q then takes no jump back,
-  // and a positive one one jump, as before.
-  if (__builtin_expect(t > q, 1)) t -= 1.0;
-  return t < q ? t : q;
+  const __m128d v = _mm_set_sd(q);
+  __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(v));
+  // Laid out as the straight road: a negative q then takes no jump back.
+  if (__builtin_expect(_mm_comigt_sd(t, v), 1)) t = _mm_sub_sd(t, _mm_set_sd(1.0));
+  return _mm_cvtsd_f64(_mm_min_sd(t, v));
 }
 
 // zdatrng: RANGE_IN, RANGE_OUT (width stars, outlen = width) or

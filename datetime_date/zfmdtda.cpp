@@ -1,14 +1,14 @@
 // zfmdtda: the DTDATE format function.
 #include "datetime_date/datetime_date.h"
 
-#include <emmintrin.h>
-
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "core/date_layouts.h"
 #include "core/day_month_year.h"
 #include "core/format_check.h"
+#include "core/fresh_address.h"
 #include "core/range_guard.h"
 #include "datetime_date/short_form_digits.h"
 #include "frame/host_services.h"
@@ -84,32 +84,25 @@ __attribute__((noinline, cold)) int32_t finish_without_table(fmtctx* ctx, call_s
 static_assert(offsetof(core::host_date, month_cell) == offsetof(core::host_date, year_cell) + sizeof(double) &&
               offsetof(core::host_date, day_cell) == offsetof(core::host_date, month_cell) + sizeof(double));
 
-// The address of a local cell, worked out anew at each use: the compiler
-// would otherwise keep the three cell addresses in callee-saved registers
-// across the host calls, three pushes, pops and moves more than a lea each.
-inline double* fresh_address_of(double& cell) {
-  double* address;
-  asm volatile("leaq %1, %0" : "=r"(address) : "m"(cell));
-  return address;
-}
-
 // Years that show as digits alone in both year forms.
 constexpr int64_t FIRST_FOUR_DIGIT_YEAR = 1000;
 constexpr uint64_t FOUR_DIGIT_YEARS = 9000;
 
-// core::floor_day_in_range for a quotient in range whose other lane is 0,
-// with the packed conversions to and from 32-bit integers (every day in
-// range fits one), which write their whole register and so need none of
-// the zeroing that the scalar conversion to a double takes first.
-inline double floor_of_quotient(__m128d q) {
-  __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(q));
-  if (__builtin_expect(_mm_comigt_sd(t, q), 1)) t = _mm_sub_sd(t, _mm_set_sd(1.0));
-  return _mm_cvtsd_f64(_mm_min_sd(t, q));  // t below q gives t, a tie q (-0.0 kept)
-}
-
 // A month cell of 1 or more whose sum with the offset lies below this names
 // one of the twelve months.
 constexpr auto MONTH_SUM_LIMIT = static_cast<double>(core::FIRST_MONTH_SUM + core::MONTH_COUNT);
+
+// What a short form writes after dd and MMM, by DTDATE width: the widths
+// that zfmdate lays out without a year, with two digits or with four. A
+// width left out is unknown, and its short form does not compile.
+enum class year_digits { none, two, four, unknown };
+constexpr year_digits year_digits_at(int32_t width) {
+  const int32_t form = width % 2 == 0 ? width - 1 : width;  // an even width is the odd one behind a blank
+  if (form == core::SHORT_YEAR_FORM) return year_digits::two;
+  if (form == core::LONG_YEAR_FORM) return year_digits::four;
+  if (form == core::SHORT_YEAR_FORM - core::SHORT_YEAR_DIGITS) return year_digits::none;
+  return year_digits::unknown;
+}
 
 // zfmdtda for a record of width W and 0 decimals (which passes the check,
 // and holds the layout's form without the unchecked-width stars), written
@@ -119,18 +112,18 @@ constexpr auto MONTH_SUM_LIMIT = static_cast<double>(core::FIRST_MONTH_SUM + cor
 // other answer goes to the layout's own code, after the same host calls.
 template <int32_t W>
 __attribute__((always_inline)) inline int32_t format_at_width(fmtctx* ctx) {
+  constexpr year_digits YEAR = year_digits_at(W);
+  static_assert(YEAR != year_digits::unknown,
+                "a DTDATE width without a short form: give year_digits_at its year and format_at_width its digits");
   call_state s;
   double* const value = ctx->value;
-  const __m128d x = _mm_load_sd(value);  // the other lane 0
   __builtin_memcpy(&s.saved_bits, value, sizeof s.saved_bits);
 
   // A missing value and a day outside the range take the general road;
-  // nothing has been written yet. The guard's test, written so that each
-  // bound is one comparison with a constant: a NaN fails the first.
-  const __m128d q = _mm_div_sd(x, _mm_set_sd(SECONDS_PER_DAY));  // the other lane still 0
-  const double quotient = _mm_cvtsd_f64(q);
-  if (!(quotient >= RANGE_FIRST_DAY) || quotient >= RANGE_DAY_LIMIT) return format_any_record(ctx);
-  s.day_number = floor_of_quotient(q);
+  // nothing has been written yet. A NaN is in no range.
+  const double quotient = *value / SECONDS_PER_DAY;
+  if (!core::day_in_range(quotient)) return format_any_record(ctx);
+  s.day_number = core::floor_day_in_range(quotient);
   *value = s.day_number;
   ctx->outlen = W;
 
@@ -139,10 +132,10 @@ __attribute__((always_inline)) inline int32_t format_at_width(fmtctx* ctx) {
   h.day_of_month = zday(s.day_number);
   h.table = frame::walk_to_name_table();
   if (h.table == nullptr) return finish_without_table(ctx, &s, W);
-  double* cells = fresh_address_of(h.year_cell);
+  double* cells = core::fresh_address(h.year_cell);
   const double serial = zjuldat(cells, cells + 1, cells + 2, s.day_number);
   if (__builtin_isnan(serial)) goto any_answer;
-  cells = fresh_address_of(h.year_cell);
+  cells = core::fresh_address(h.year_cell);
   zymdjul(cells, cells + 1, cells + 2, serial);
   cells_filled = true;
 
@@ -157,10 +150,10 @@ __attribute__((always_inline)) inline int32_t format_at_width(fmtctx* ctx) {
     const int64_t day = core::truncate_to_int64(h.day_of_month);
     const int64_t year = core::truncate_to_int64(h.year_cell);
     bool year_fits;
-    if constexpr (W >= core::SHORT_YEAR_FORM) {
-      year_fits = core::truncation_within(year, FIRST_FOUR_DIGIT_YEAR, FOUR_DIGIT_YEARS);
-    } else {
+    if constexpr (YEAR == year_digits::none) {
       year_fits = year != INT64_MIN;
+    } else {
+      year_fits = core::truncation_within(year, FIRST_FOUR_DIGIT_YEAR, FOUR_DIGIT_YEARS);
     }
     if (name == nullptr || name[0] < core::MONTH_ABBREVIATION_LENGTH) goto any_answer;
     if (!core::truncation_within(day, core::FIRST_DAY_OF_MONTH, core::DAYS_OF_MONTH)) goto any_answer;
@@ -174,12 +167,15 @@ __attribute__((always_inline)) inline int32_t format_at_width(fmtctx* ctx) {
     using datetime_date::write_pair;
     const datetime_date::digit_tables* digits = &datetime_date::DIGITS;
     write_pair(p, digits->pairs + 2 * day);
-    const auto y = static_cast<uint32_t>(year);  // 1000..9999 at widths 7 to 9
-    if constexpr (W == core::SHORT_YEAR_FORM || W == core::SHORT_YEAR_FORM + 1) {
-      write_pair(p + 5, datetime_date::last_two_digits_pair(digits, y));
-    } else if constexpr (W == core::LONG_YEAR_FORM) {
-      write_pair(p + 5, datetime_date::hundreds_pair(digits, y));
-      write_pair(p + 7, datetime_date::last_two_digits_pair(digits, y));
+    const auto y = static_cast<uint32_t>(year);  // 1000..9999 where a year is shown
+    char* const year_at = p + core::DAY_DIGITS + core::MONTH_ABBREVIATION_LENGTH;
+    if constexpr (YEAR == year_digits::two) {
+      write_pair(year_at, datetime_date::last_two_digits_pair(digits, y));
+    } else if constexpr (YEAR == year_digits::four) {
+      write_pair(year_at, datetime_date::hundreds_pair(digits, y));
+      write_pair(year_at + 2, datetime_date::last_two_digits_pair(digits, y));
+    } else {
+      static_assert(YEAR == year_digits::none);
     }
     __builtin_memcpy(ctx->value, &s.saved_bits, sizeof s.saved_bits);
     return RC_OK;
@@ -189,34 +185,51 @@ any_answer:
   return finish_any_answer(ctx, &s, W, cells_filled);
 }
 
-// One short form for each registered width: zfmdtda_entry.S compares the
-// record's width and decimals with these five and 0.
-static_assert(datetime_date::DTDATE_WIDTHS.min_width == 5 && datetime_date::DTDATE_WIDTHS.max_width == 9 &&
-              datetime_date::DTDATE_WIDTHS.default_width == 7);
+// Each registered width's short form, as a function of its own that
+// zfmdtda reaches by a jump.
+template <int32_t W>
+[[gnu::noinline]] int32_t short_form(fmtctx* ctx) {
+  return format_at_width<W>(ctx);
+}
+
+// The registered widths in the order zfmdtda tries them: the default
+// width first, then those without a leading blank, then those with one,
+// each from the widest.
+constexpr frame::format_widths WIDTHS = datetime_date::DTDATE_WIDTHS;
+constexpr int32_t WIDTH_COUNT = WIDTHS.max_width - WIDTHS.min_width + 1;
+constexpr int32_t width_tried(int32_t i) {
+  if (i == 0) return WIDTHS.default_width;
+  for (int32_t parity = 1; parity >= 0; --parity) {
+    for (int32_t w = WIDTHS.max_width; w >= WIDTHS.min_width; --w) {
+      if (w % 2 == parity && w != WIDTHS.default_width && --i == 0) return w;
+    }
+  }
+  return WIDTHS.default_width;  // not reached: i < WIDTH_COUNT
+}
+
+// A record of width W and 0 decimals has a width-and-decimals word of W.
+template <int32_t W, int32_t... Others>
+[[gnu::always_inline]] inline int32_t format_by_width(fmtctx* ctx, uint64_t width_and_decimals) {
+  if (width_and_decimals == static_cast<uint32_t>(W)) return short_form<W>(ctx);
+  if constexpr (sizeof...(Others) == 0) {
+    return format_any_record(ctx);
+  } else {
+    return format_by_width<Others...>(ctx, width_and_decimals);
+  }
+}
+
+template <int32_t... I>
+[[gnu::always_inline]] inline int32_t format_by_width(fmtctx* ctx, std::integer_sequence<int32_t, I...>) {
+  static_assert(offsetof(fmtctx, decimals) == offsetof(fmtctx, width) + sizeof(int32_t));
+  uint64_t width_and_decimals;
+  __builtin_memcpy(&width_and_decimals, &ctx->width, sizeof width_and_decimals);
+  return format_by_width<width_tried(I)...>(ctx, width_and_decimals);
+}
 
 }  // namespace
 
-// zfmdtda (zfmdtda_entry.S) goes on to one of these with the record as it
-// received it. The day number reaches the layout through the caller's own
-// double, which holds it while the layout runs and gets its exact bits back
-// before the return. One value (and one record) must therefore not serve
-// two calls at the same time, and nobody else may read the value while a
-// call runs.
-extern "C" {
-
-// A record of width W and 0 decimals.
-#define KELV_DTDATE_SHORT_FORM(W)                                                    \
-  __attribute__((visibility("hidden"))) int32_t kelv_dtdate_width_##W(fmtctx* ctx) { \
-    return format_at_width<W>(ctx);                                                 \
-  }
-KELV_DTDATE_SHORT_FORM(5)
-KELV_DTDATE_SHORT_FORM(6)
-KELV_DTDATE_SHORT_FORM(7)
-KELV_DTDATE_SHORT_FORM(8)
-KELV_DTDATE_SHORT_FORM(9)
-#undef KELV_DTDATE_SHORT_FORM
-
-// Any other record.
-__attribute__((visibility("hidden"))) int32_t kelv_dtdate_any_record(fmtctx* ctx) { return format_any_record(ctx); }
-
-}  // extern "C"
+// The day number reaches the layout through the caller's own double, which
+// holds it while the layout runs and gets its exact bits back before the
+// return. One value (and one record) must therefore not serve two calls at
+// the same time, and nobody else may read the value while a call runs.
+int32_t zfmdtda(fmtctx* ctx) { return format_by_width(ctx, std::make_integer_sequence<int32_t, WIDTH_COUNT>{}); }

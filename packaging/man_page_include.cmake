@@ -1,8 +1,8 @@
 # cmake -DFMTHOST=<tool> -DBASE=<fmthost.h2m> -DOUTPUT=<file> -P man_page_include.cmake
 #
-# Writes help2man's include file: BASE, then a COMMANDS section with each
+# Writes help2man's include file: a COMMANDS section with each
 # command's own --help text, the commands being the ones the tool's --help
-# lists under "Commands:".
+# lists under "Commands:", then BASE.
 execute_process(COMMAND "${FMTHOST}" --help OUTPUT_VARIABLE tool_help RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${FMTHOST} --help failed (${status})")
@@ -26,8 +26,10 @@ if(NOT commands)
   message(FATAL_ERROR "${FMTHOST} --help lists no commands")
 endif()
 
-file(READ "${BASE}" page)
-string(APPEND page "\n[commands]\n")
+# The COMMANDS section comes first: help2man puts sections of its own
+# choosing in the order the include file names them, and BASE's (such as
+# CAVEATS) read best after the commands.
+set(page "[commands]\n")
 foreach(command IN LISTS commands)
   execute_process(COMMAND "${FMTHOST}" ${command} --help OUTPUT_VARIABLE text RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
@@ -47,4 +49,6 @@ foreach(command IN LISTS commands)
   endif()
   string(APPEND page ".SS \"fmthost ${command}\"\n.nf\n${text}.fi\n")
 endforeach()
+file(READ "${BASE}" base)
+string(APPEND page "\n${base}")
 file(WRITE "${OUTPUT}" "${page}")

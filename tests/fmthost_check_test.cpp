@@ -94,6 +94,23 @@ bool no_descendant_left() {
   return false;
 }
 
+// The processes of the tree from pid down, pid included.
+int tree_size(pid_t pid) {
+  std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  int count = 1;
+  for (pid_t child; list >> child;) count += tree_size(child);
+  return count;
+}
+
+// Waits until the tree from pid holds at least count processes.
+bool descendants_reach(pid_t pid, int count) {
+  for (int tries = 0; tries < 2000; ++tries) {
+    if (tree_size(pid) >= count) return true;
+    usleep(5000);
+  }
+  return false;
+}
+
 std::string module_file(const char* name) { return host::build_module_dir() + "/" + name; }
 
 // ---- modules whose code never ends well ----------------------------------------
@@ -184,11 +201,11 @@ TEST(CheckBounds, WritesEachLineAsItsResultIsKnown) {
 
 TEST(CheckBounds, EndingTheToolEndsWhatTheModuleStarted) {
   ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-  for (const int signal : {SIGTERM, SIGINT}) {
+  for (const int signal : {SIGTERM, SIGINT, SIGKILL}) {
     const kelv_test::running_program r = start({"check", "--timeout", "600", UNBOUNDED_MAIN_FORKS_PATH});
-    // What the module prints goes to the tool's standard error.
-    std::string err;
-    EXPECT_TRUE(kelv_test::read_until(r.err, err, "started a process\n")) << err;
+    // The tool, the check's starter, keeper and process, and the process
+    // that the module started.
+    EXPECT_TRUE(descendants_reach(r.pid, 4)) << strsignal(signal);
     kill(r.pid, signal);
     EXPECT_EQ(kelv_test::wait_status(r.pid), 128 + signal);
     close(r.out);

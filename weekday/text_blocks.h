@@ -8,19 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/fresh_address.h"
+
 namespace weekday {
 
-inline constexpr int32_t BLOCK = 16;
+using core::fresh_address;
 
-// The address of an object in the frame, taken where it is used: the
-// compiler cannot keep an earlier copy of it in a saved register across a
-// call in between.
-template <typename T>
-[[gnu::always_inline]] inline T* fresh_address(T& object) {
-  T* address;
-  asm("lea %1, %0" : "=r"(address) : "m"(object));
-  return address;
-}
+inline constexpr int32_t BLOCK = 16;
 
 // Bits 0..15: which bytes of the block at `block` equal c.
 [[gnu::always_inline]] inline uint32_t byte_mask(const char* block, char c) {
@@ -51,13 +45,11 @@ template <typename T>
 
 // Length of a NUL-terminated text in a buffer of `capacity` bytes
 // (capacity when it holds no NUL), readable as two blocks. One block test
-// measures a plain text of at most a block: neither blank nor comma in it,
-// nor any other byte at most ','. Any other is measured byte by byte and
-// clears *plain.
-[[gnu::always_inline]] inline int32_t measure_text(const char* buffer, int32_t capacity, bool* plain) {
+// measures a text of at most a block with no byte at most ',' in it, the
+// usual kind; any other is measured by its NUL.
+[[gnu::always_inline]] inline int32_t measure_text(const char* buffer, int32_t capacity) {
   const int32_t first_low = first_low_byte(buffer);  // at most BLOCK
   if (first_low < capacity && buffer[first_low] == '\0') return first_low;
-  *plain = false;
   return buffered_length(buffer, capacity);
 }
 

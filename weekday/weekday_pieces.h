@@ -33,46 +33,58 @@ struct weekday_pieces {
   const char* year;      // the year piece; the layout may show fewer of its characters
   int32_t year_length;
   int32_t year_start;    // position of the year piece in the composition
-  // No piece holds a blank or a comma: the swap then only moves them. A
-  // quick test, which may also say false for pieces with other bytes at
-  // most ',' or longer than a block.
-  bool plain;
 };
 
 constexpr int32_t min_of(int32_t a, int32_t b) { return a < b ? a : b; }
 
-// Which bytes of each text the layouts show at this width, and whether the
-// pieces are plain.
+// The bands: how many bytes of each text a width shows, the weekday's
+// alone (below FIRST_COMPOSED_WIDTH) and in a composition.
+constexpr int32_t weekday_alone_length(int32_t width, int32_t name_length) {
+  return width <= LAST_SHORT_WEEKDAY_ALONE ? min_of(SHORT_PIECE, name_length) : name_length;
+}
+constexpr int32_t weekday_piece_length(int32_t width, int32_t name_length) {
+  return width <= LAST_SHORT_WEEKDAY ? min_of(SHORT_PIECE, name_length) : name_length;
+}
+constexpr int32_t month_piece_length(int32_t width, int32_t text_length) {
+  return width <= LAST_SHORT_MONTH ? min_of(SHORT_PIECE, text_length) : text_length;
+}
+// The year piece is the text's last two characters in the narrowest band,
+// else the whole text.
+constexpr bool year_piece_is_last_two(int32_t width, int32_t text_length) {
+  return width <= LAST_SHORT_YEAR && text_length > SHORT_YEAR;
+}
+
+// The pieces of a width from FIRST_COMPOSED_WIDTH on, from the lengths of
+// the host's month, day and year texts; words is texts.words.
+[[gnu::always_inline]] inline void set_composed_pieces(weekday_pieces* pieces, const weekday_texts& texts,
+                                                       const weekday_words& words, int32_t width,
+                                                       int32_t month_text_length, int32_t day_length,
+                                                       int32_t year_text_length) {
+  pieces->weekday = texts.weekday_name;
+  pieces->weekday_length = weekday_piece_length(width, texts.weekday_name_length);
+  pieces->month = words.month_text;
+  pieces->month_length = month_piece_length(width, month_text_length);
+  pieces->day = words.day_text;
+  pieces->day_length = day_length;
+  const bool last_two = year_piece_is_last_two(width, year_text_length);
+  pieces->year = last_two ? words.year_text + year_text_length - SHORT_YEAR : words.year_text;
+  pieces->year_length = last_two ? SHORT_YEAR : year_text_length;
+  pieces->year_start = pieces->weekday_length + pieces->month_length + day_length + COMPOSITION_PUNCTUATION;
+}
+
+// Which bytes of each text the layouts show at this width.
 [[gnu::always_inline]] inline weekday_pieces measure_pieces(const weekday_texts& texts, int32_t width) {
   weekday_pieces pieces;
-  const int32_t name_length = texts.weekday_name_length;
-  pieces.weekday = texts.weekday_name;
   if (width < FIRST_COMPOSED_WIDTH) {
-    pieces.weekday_length = width <= LAST_SHORT_WEEKDAY_ALONE ? min_of(SHORT_PIECE, name_length) : name_length;
+    pieces.weekday = texts.weekday_name;
+    pieces.weekday_length = weekday_alone_length(width, texts.weekday_name_length);
     pieces.month = pieces.day = pieces.year = nullptr;
     pieces.month_length = pieces.day_length = pieces.year_length = pieces.year_start = 0;
-    pieces.plain = false;
     return pieces;
   }
-  pieces.weekday_length = width <= LAST_SHORT_WEEKDAY ? min_of(SHORT_PIECE, name_length) : name_length;
-
-  // Its first low byte, in the name or after it, decides only when it
-  // lies within the piece.
-  bool plain = first_low_byte(texts.weekday_name) >= pieces.weekday_length;
-
-  const int32_t month_text_length = measure_text(texts.words.month_text, MONTH_TEXT_BUFFER, &plain);
-  pieces.month = texts.words.month_text;
-  pieces.month_length = width <= LAST_SHORT_MONTH ? min_of(SHORT_PIECE, month_text_length) : month_text_length;
-
-  pieces.day = texts.words.day_text;
-  pieces.day_length = measure_text(texts.words.day_text, DAY_TEXT_BUFFER, &plain);
-
-  const int32_t year_text_length = measure_text(texts.words.year_text, YEAR_TEXT_BUFFER, &plain);
-  const bool last_two = width <= LAST_SHORT_YEAR && year_text_length > SHORT_YEAR;
-  pieces.year = last_two ? texts.words.year_text + year_text_length - SHORT_YEAR : texts.words.year_text;
-  pieces.year_length = last_two ? SHORT_YEAR : year_text_length;
-  pieces.year_start = pieces.weekday_length + pieces.month_length + pieces.day_length + COMPOSITION_PUNCTUATION;
-  pieces.plain = plain;
+  set_composed_pieces(&pieces, texts, texts.words, width, measure_text(texts.words.month_text, MONTH_TEXT_BUFFER),
+                      measure_text(texts.words.day_text, DAY_TEXT_BUFFER),
+                      measure_text(texts.words.year_text, YEAR_TEXT_BUFFER));
   return pieces;
 }
 

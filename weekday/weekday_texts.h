@@ -121,8 +121,7 @@ template <day_known known = day_known::unchecked>
   }
   const double weekday_number = zwekday(known == day_known::in_range ? *day_cell : day_number);
   const frame::name_entry name = weekday_entry(frame::walk_to_name_table(), weekday_number);
-  const __m128d unordered = _mm_cmpunord_pd(_mm_loadu_pd(&cells[0]), _mm_loadu_pd(&cells[1]));
-  const bool converted = _mm_movemask_pd(unordered) == 0;
+  const bool converted = !__builtin_isunordered(cells[0], cells[1]) && !__builtin_isnan(cells[2]);
   if (!converted || name == nullptr) return show_stars(ctx);
 
   __builtin_memset(texts->weekday_name, 0, BLOCK);

@@ -36,11 +36,11 @@ int32_t shown_year_length(const weekday_pieces& pieces, int32_t width) {
 // more blank in front whenever no piece holds a blank or a comma, the day
 // piece has 1 or 2 characters, the month piece is not empty and at least 2
 // year characters are shown: then the swapped form can be written at once.
-// The pieces of a width from FIRST_COMPOSED_WIDTH on, as measure_pieces
-// gives them, when they are such; false for any other pieces, or when a
-// text is not plain. Each text is plain when the first byte at most ','
-// in its first block is its NUL, and the day and year texts, which lie one
-// after the other, are examined by one block compare.
+// The pieces of a width from FIRST_COMPOSED_WIDTH on, as set_composed_pieces
+// gives them, when they are such; false for any other pieces, or for a text
+// whose first byte at most ',' in its first block is not its NUL. The day
+// and year texts, which lie one after the other, are examined by one block
+// compare.
 [[gnu::always_inline]] inline bool measure_swapped_pieces(const weekday::weekday_texts& texts, int32_t width,
                                                           weekday_pieces* pieces) {
   using namespace weekday;
@@ -63,24 +63,9 @@ int32_t shown_year_length(const weekday_pieces& pieces, int32_t width) {
   // A day of 1 or 2 characters, a year with its NUL in its buffer.
   if (static_cast<uint32_t>(day_length - 1) > 1u || year_text_length >= YEAR_TEXT_BUFFER) return false;
 
-  const int32_t name_length = texts.weekday_name_length;
-  const int32_t weekday_length = width <= LAST_SHORT_WEEKDAY ? min_of(SHORT_PIECE, name_length) : name_length;
-  if (first_low_byte(texts.weekday_name) < weekday_length) return false;
-  const int32_t month_length =
-      width <= LAST_SHORT_MONTH ? min_of(SHORT_PIECE, month_text_length) : month_text_length;
-  if (month_length < 1) return false;
-
-  const bool last_two = width <= LAST_SHORT_YEAR && year_text_length > SHORT_YEAR;
-  pieces->weekday = texts.weekday_name;
-  pieces->weekday_length = weekday_length;
-  pieces->month = words.month_text;
-  pieces->month_length = month_length;
-  pieces->day = words.day_text;
-  pieces->day_length = day_length;
-  pieces->year = last_two ? words.year_text + year_text_length - SHORT_YEAR : words.year_text;
-  pieces->year_length = last_two ? SHORT_YEAR : year_text_length;
-  pieces->year_start = weekday_length + month_length + day_length + COMPOSITION_PUNCTUATION;
-  pieces->plain = true;
+  if (first_low_byte(texts.weekday_name) < weekday_piece_length(width, texts.weekday_name_length)) return false;
+  if (month_piece_length(width, month_text_length) < 1) return false;
+  set_composed_pieces(pieces, texts, words, width, month_text_length, day_length, year_text_length);
   return width <= SWAPPED_FIELD_LIMIT && shown_year_length(*pieces, width) >= SHORT_YEAR;
 }
 
@@ -90,10 +75,7 @@ int32_t shown_year_length(const weekday_pieces& pieces, int32_t width) {
 // past the text's end) covers the surplus.
 [[gnu::always_inline]] inline void write_swapped(char* out, int32_t width, const weekday_pieces& pieces) {
   char text[SWAPPED_FIELD_LIMIT + BLOCK];
-  const __m128i blanks = _mm_set1_epi8(' ');
-  for (int32_t i = 0; i < SWAPPED_FIELD_LIMIT; i += BLOCK) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + i), blanks);
-  }
+  __builtin_memset(text, ' ', SWAPPED_FIELD_LIMIT);
   // Every length lies in 0..SWAPPED_FIELD_LIMIT.
   const size_t weekday_length = static_cast<uint32_t>(pieces.weekday_length);
   const size_t day_length = static_cast<uint32_t>(pieces.day_length);

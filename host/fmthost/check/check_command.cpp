@@ -2,11 +2,16 @@
 // soon as its result is known. The file checks read the file's bytes; the
 // checks that run the module's code run each in a bounded child, on the
 // very bytes that the file checks read.
+#include <stdio_ext.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "host/fmthost/check/bounded_child.h"
 #include "host/fmthost/check/check_list.h"
@@ -17,13 +22,25 @@
 namespace fmthost {
 namespace {
 
-// The report as it goes: each line written and flushed at once.
+// The report as it goes: each line written and flushed at once. A line
+// that cannot be written ends the command at once, with the reason: what
+// stdio still holds is dropped, so that nothing reports it again.
 class report_lines {
  public:
   void write(const char* mark, const std::string& name, const std::string& detail) {
-    std::printf("%s  %s%s%s\n", mark, name.c_str(), detail.empty() ? "" : ": ", detail.c_str());
-    std::fflush(stdout);
+    put(std::string(mark) + "  " + name + (detail.empty() ? "" : ": ") + detail);
   }
+  void put(const std::string& line) {
+    if (broken_) return;
+    std::fputs((line + "\n").c_str(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      report(std::string("cannot write the output: ") + std::strerror(errno));
+      __fpurge(stdout);
+      std::clearerr(stdout);
+      broken_ = true;
+    }
+  }
+  bool broken() const { return broken_; }
   void result(const check_result& r) {
     ++total_;
     passed_ += r.pass;
@@ -35,13 +52,13 @@ class report_lines {
     write("skip", name, "not run: needs \"" + needed + "\", which failed");
   }
   bool all_passed() const { return passed_ == total_; }
-  void summary(const std::string& path, const char* note) const {
-    std::printf("%s: %zu of %zu checks passed%s%s\n", path.c_str(), passed_, total_,
-                not_run_ ? (", " + std::to_string(not_run_) + " not run").c_str() : "", note);
-    std::fflush(stdout);
+  void summary(const std::string& path, const char* note) {
+    const std::string not_run = not_run_ ? ", " + std::to_string(not_run_) + " not run" : "";
+    put(path + ": " + std::to_string(passed_) + " of " + std::to_string(total_) + " checks passed" + not_run + note);
   }
 
  private:
+  bool broken_ = false;
   size_t total_ = 0, passed_ = 0, not_run_ = 0;
 };
 
@@ -63,13 +80,27 @@ std::optional<double> parse_seconds(const std::string& text) {
 
 // Runs the checks that run module code, each in its own bounded child,
 // in order; a check whose prerequisite failed is not run and says so.
-void run_loaded_checks(const host::module_file& file, double seconds, report_lines& report) {
+// Returns the tool's own failure that ended the checks, if any.
+std::optional<std::string> run_loaded_checks(const host::module_file& file, double seconds, report_lines& report) {
   std::map<loaded_step, bool> passed;
   std::vector<std::string> format_names;
+  std::set<std::string> pieces_reported;
+  std::optional<std::string> tool_error;
+  bool containment_told = false;
   auto run = [&](loaded_step step, size_t format_index, const std::string& name) {
+    if (tool_error || report.broken()) return false;
     const child_outcome outcome = run_bounded(
         [&](const child_channel& channel) { run_loaded_check(step, format_index, name, file, channel); },
         seconds);
+    if (!outcome.tool_error.empty()) {
+      tool_error = outcome.tool_error;
+      return false;
+    }
+    if (outcome.how == containment::process_group && !containment_told) {
+      containment_told = true;
+      fmthost::report("no PID namespace can be made here (" + outcome.why_not_contained +
+                      "): each check is contained by a process group only");
+    }
     bool ok = outcome.failure.empty() && !outcome.results.empty();
     for (const check_result& r : outcome.results) {
       report.result(r);
@@ -79,6 +110,9 @@ void run_loaded_checks(const host::module_file& file, double seconds, report_lin
       report.result({false, name, outcome.failure});
     } else if (outcome.results.empty()) {
       report.result({false, name, "the check sent no result"});
+    }
+    for (const check_result& r : outcome.piece_results) {
+      if (pieces_reported.insert(r.name).second) report.result(r);
     }
     if (step == loaded_step::format_list && ok) format_names = outcome.notes;
     return ok;
@@ -117,6 +151,7 @@ void run_loaded_checks(const host::module_file& file, double seconds, report_lin
     for (size_t i = 0; i < format_names.size(); ++i) all &= run(p.step, i, loaded_check_name(p.step, format_names[i]));
     passed[p.step] = all;
   }
+  return tool_error;
 }
 
 }  // namespace
@@ -155,10 +190,16 @@ int run_check(const command_line& cl) {
   check_list checks([&lines](const check_result& r) { lines.result(r); });
   check_file(file ? &file->elf() : elf.image.get(), elf.error, checks);
   const bool is_elf = checks.results().front().pass;
-  if (file) run_loaded_checks(*file, seconds, lines);
+  if (file && !lines.broken()) {
+    if (const std::optional<std::string> error = run_loaded_checks(*file, seconds, lines)) {
+      return report(*error), kExitUsage;
+    }
+  }
+  if (lines.broken()) return kExitUsage;
   lines.summary(path, !is_elf      ? " (not an ELF shared object: nothing else was checked)"
                       : cl.no_load ? " (--no-load: the module's code was not run)"
                                    : "");
+  if (lines.broken()) return kExitUsage;
   return lines.all_passed() ? kExitOk : kExitFailed;
 }
 

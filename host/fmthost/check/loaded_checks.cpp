@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -58,6 +59,11 @@ class module_under_check {
     host::library_result loaded = host::load_library(file_);
     if (!loaded.library) return loaded.error;
     library_ = std::move(loaded.library);
+    // The host holds the descriptor it loaded the library through.
+    constexpr char kFdPrefix[] = "/proc/self/fd/";
+    if (const char* name = library_->map().l_name; name && std::strncmp(name, kFdPrefix, sizeof kFdPrefix - 1) == 0) {
+      channel_.host_opened(std::atoi(name + sizeof kFdPrefix - 1));
+    }
     // The dynamic section lies inside every loaded module.
     view_ = module_view::holding(library_->map().l_ld, file_.elf());
     if (!view_) return std::string("load address not found");
