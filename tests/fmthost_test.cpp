@@ -928,6 +928,9 @@ TEST(FormatsCommand, ListsEveryFormatOfTheModulesFound) {
 // ---- resources ----------------------------------------------------------------------
 
 TEST(Resources, RunningOutIsTheToolsFailureNotTheModules) {
+#ifdef KELV_SANITIZED
+  GTEST_SKIP() << "the sanitizers' run-time needs descriptors of its own";
+#endif
   // Five descriptors: enough to read a module file, too few to load it.
   kelv_test::run_options options;
   options.open_files = 5;
