@@ -30,6 +30,23 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
+// Where a value came from: "value 3", "line 3", "FILE, line 3", "line 3,
+// field 2". Put into words only for a message, so that a good value costs
+// no text.
+struct place {
+  std::string_view file;  // empty when no file is named
+  const char* kind;       // "value" or "line"
+  uint64_t number;
+  size_t field = 0;       // 0 for the whole line
+
+  std::string text() const {
+    std::string t = file.empty() ? std::string() : std::string(file) + ", ";
+    t += std::string(kind) + " " + std::to_string(number);
+    if (field != 0) t += ", field " + std::to_string(field);
+    return t;
+  }
+};
+
 // Which field of a line is formatted, and how the fields are told apart;
 // number 0 formats the whole line.
 struct column_choice {
@@ -59,9 +76,8 @@ class value_stream {
   bool stopped() const { return out_.failed(); }
   bool failed() const { return failed_; }
 
-  // One VALUE of the command line, or a whole line of input; where names
-  // it ("value 3", "line 3").
-  void value(std::string_view text, const std::string& where) {
+  // One VALUE of the command line, or a whole line of input.
+  void value(std::string_view text, const place& where) {
     if (const std::string why = format_value(text); !why.empty()) return bad(where, text, why);
     out_.append(display_.shown(formatter_.field()));
     out_.put('\n');
@@ -72,7 +88,6 @@ class value_stream {
   // when the input cannot be read.
   bool lines(int fd, const std::string& name) {
     line_reader reader(fd, [this] { out_.flush(); });
-    const std::string prefix = name.empty() ? "" : name + ", ";
     std::string record;        // a CSV record whose quoted field spans lines
     uint64_t record_line = 0;  // the line it starts on
     input_line line;
@@ -84,7 +99,7 @@ class value_stream {
         return false;
       }
       if (s == line_reader::status::end) break;
-      const std::string where = prefix + "line " + std::to_string(line.number);
+      const place where{name, "line", line.number};
       if (line.overlong) {
         bad(where, line.text, "the line is longer than " + std::to_string(kLongestLine) + " bytes");
         record.clear();
@@ -97,10 +112,10 @@ class value_stream {
       if (record.empty()) record_line = line.number;
       record.append(line.text);
       if (!csv_record_is_open(record, column_.delimiter)) {
-        one_line(record, prefix + "line " + std::to_string(record_line));
+        one_line(record, {name, "line", record_line});
         record.clear();
       } else if (record.size() >= kLongestLine) {
-        bad(prefix + "line " + std::to_string(record_line), record,
+        bad({name, "line", record_line}, record,
             "the record is longer than " + std::to_string(kLongestLine) + " bytes");
         record.clear();
       } else {
@@ -110,7 +125,7 @@ class value_stream {
     // A record still open at the end is refused for its missing quote.
     if (!record.empty() && !stopped()) {
       record.pop_back();
-      one_line(record, prefix + "line " + std::to_string(record_line));
+      one_line(record, {name, "line", record_line});
     }
     return true;
   }
@@ -125,7 +140,7 @@ class value_stream {
     return {};
   }
 
-  void one_line(std::string_view line, const std::string& where) {
+  void one_line(std::string_view line, const place& where) {
     if (column_.number == 0) return value(line, where);
     // The fields end before a carriage return of a CRLF line, which stays.
     const bool crlf = line.ends_with('\r');
@@ -142,7 +157,7 @@ class value_stream {
       return;
     }
     const std::string why = format_value(f.value);
-    if (!why.empty() && !announce_bad(where + ", field " + std::to_string(column_.number), f.value, why)) return;
+    if (!why.empty() && !announce_bad({where.file, where.kind, where.number, column_.number}, f.value, why)) return;
     out_.append(body.substr(0, f.begin));
     if (!why.empty()) {
       out_.append(placeholder_);
@@ -157,17 +172,17 @@ class value_stream {
 
   // Reports a bad value or line; false when nothing is to be written for
   // it (it is dropped, or the output has failed).
-  bool announce_bad(const std::string& where, std::string_view text, const std::string& why) {
+  bool announce_bad(const place& where, std::string_view text, const std::string& why) {
     // What came before goes out first: a reader sees the message after
     // the lines before it, and an output that fails is found before more
     // messages are written.
     if (!out_.flush()) return false;
-    report(where + ": " + quoted(text) + ": " + why);
+    report(where.text() + ": " + quoted(text) + ": " + why);
     failed_ = true;
     return !drop_bad_;
   }
 
-  void bad(const std::string& where, std::string_view text, const std::string& why) {
+  void bad(const place& where, std::string_view text, const std::string& why) {
     if (!announce_bad(where, text, why)) return;
     out_.append(placeholder_);
     out_.put('\n');
@@ -255,7 +270,7 @@ int run_format(const command_line& cl) {
   bool input_read = true;
   if (cl.arguments.size() > 1) {
     for (size_t i = 1; i < cl.arguments.size() && !stream.stopped(); ++i) {
-      stream.value(cl.arguments[i], "value " + std::to_string(i));
+      stream.value(cl.arguments[i], {{}, "value", i});
     }
   } else if (!cl.files.empty()) {
     input_read = stream_files(cl.files, stream);

@@ -8,32 +8,36 @@ namespace {
 constexpr char kQuote = '"';
 
 // Walks the CSV fields of record, calling each(begin, end, value) for
-// each; stops early when each returns false. The result says how it ended.
+// each; the value is made for field number wanted alone (empty for the
+// others). Stops early when each returns false. The result says how the
+// walk ended.
 enum class scan_end { done, stopped, open_quote, text_after_quote };
 
 template <typename Each>
-scan_end scan_csv(std::string_view record, char delimiter, Each each) {
+scan_end scan_csv(std::string_view record, char delimiter, size_t wanted, Each each) {
   size_t at = 0;
-  for (;;) {
+  for (size_t number = 1;; ++number) {
     const size_t begin = at;
+    const bool keep = number == wanted;
     std::string value;
     if (at < record.size() && record[at] == kQuote) {
       ++at;
       for (;;) {
-        if (at >= record.size()) return scan_end::open_quote;
-        if (record[at] != kQuote) {
-          value += record[at++];
-        } else if (at + 1 < record.size() && record[at + 1] == kQuote) {
-          value += kQuote;
-          at += 2;
+        const size_t quote = record.find(kQuote, at);
+        if (quote == std::string_view::npos) return scan_end::open_quote;
+        if (keep) value.append(record.substr(at, quote - at));
+        if (quote + 1 < record.size() && record[quote + 1] == kQuote) {
+          if (keep) value += kQuote;
+          at = quote + 2;
         } else {
-          ++at;  // the closing quote
+          at = quote + 1;  // past the closing quote
           break;
         }
       }
       if (at < record.size() && record[at] != delimiter) return scan_end::text_after_quote;
     } else {
-      while (at < record.size() && record[at] != delimiter) value += record[at++];
+      at = std::min(record.find(delimiter, at), record.size());
+      if (keep) value.assign(record.substr(begin, at - begin));
     }
     if (!each(begin, at, std::move(value))) return scan_end::stopped;
     if (at >= record.size()) return scan_end::done;
@@ -66,7 +70,7 @@ located_field locate_plain_field(std::string_view line, char delimiter, size_t n
 located_field locate_csv_field(std::string_view record, char delimiter, size_t number) {
   located_field f;
   size_t field = 0;
-  const scan_end how = scan_csv(record, delimiter, [&](size_t begin, size_t end, std::string value) {
+  const scan_end how = scan_csv(record, delimiter, number, [&](size_t begin, size_t end, std::string value) {
     if (++field != number) return true;
     f.found = true;
     f.begin = begin;
@@ -82,7 +86,9 @@ located_field locate_csv_field(std::string_view record, char delimiter, size_t n
 }
 
 bool csv_record_is_open(std::string_view record, char delimiter) {
-  return scan_csv(record, delimiter, [](size_t, size_t, std::string) { return true; }) == scan_end::open_quote;
+  // Without a quote no field can be open.
+  if (record.find(kQuote) == std::string_view::npos) return false;
+  return scan_csv(record, delimiter, 0, [](size_t, size_t, std::string) { return true; }) == scan_end::open_quote;
 }
 
 std::string csv_field(std::string_view text, char delimiter) {
