@@ -2,6 +2,7 @@
 #include "datetime_date/datetime_date.h"
 
 #include <cmath>
+#include <array>
 #include <cstddef>
 #include <utility>
 
@@ -128,61 +129,61 @@ __attribute__((always_inline)) inline int32_t format_at_width(fmtctx* ctx) {
   ctx->outlen = W;
 
   core::host_date& h = s.h;
-  bool cells_filled = false;
   h.day_of_month = zday(s.day_number);
   h.table = frame::walk_to_name_table();
   if (h.table == nullptr) return finish_without_table(ctx, &s, W);
   double* cells = core::fresh_address(h.year_cell);
   const double serial = zjuldat(cells, cells + 1, cells + 2, s.day_number);
-  if (__builtin_isnan(serial)) goto any_answer;
+  if (__builtin_isnan(serial)) return finish_any_answer(ctx, &s, W, false);
   cells = core::fresh_address(h.year_cell);
   zymdjul(cells, cells + 1, cells + 2, serial);
-  cells_filled = true;
+  // From here on the cells are filled: every answer that the short form
+  // does not write goes to the layout's own code.
+  constexpr bool FILLED = true;
 
-  {
-    // A NaN day cell, or a NaN month, fails the first test; a month cell of
-    // 1 or more has a sum of 12 or more, so the sum's upper bound is left.
-    const double month_cell = h.month_cell;
-    if (__builtin_isunordered(month_cell, h.day_cell) || !(month_cell >= core::FIRST_MONTH_CELL)) goto any_answer;
-    const double month_sum = month_cell + core::MONTH_OFFSET;  // not a NaN
-    if (month_sum >= MONTH_SUM_LIMIT) goto any_answer;
-    const frame::name_entry name = h.table[core::MONTH_ENTRY_BASE + core::truncate_to_int64(month_sum)];
-    const int64_t day = core::truncate_to_int64(h.day_of_month);
-    const int64_t year = core::truncate_to_int64(h.year_cell);
-    bool year_fits;
-    if constexpr (YEAR == year_digits::none) {
-      year_fits = year != INT64_MIN;
-    } else {
-      year_fits = core::truncation_within(year, FIRST_FOUR_DIGIT_YEAR, FOUR_DIGIT_YEARS);
-    }
-    if (name == nullptr || name[0] < core::MONTH_ABBREVIATION_LENGTH) goto any_answer;
-    if (!core::truncation_within(day, core::FIRST_DAY_OF_MONTH, core::DAYS_OF_MONTH)) goto any_answer;
-    if (!year_fits) goto any_answer;
-
-    char* p = ctx->out;
-    if constexpr (W % 2 == 0) *p++ = core::FIELD_BLANK;
-    // The length byte and the name's first three characters in one move;
-    // the day's second digit then takes the length byte's place.
-    __builtin_memcpy(p + 1, name, 1 + core::MONTH_ABBREVIATION_LENGTH);
-    using datetime_date::write_pair;
-    const datetime_date::digit_tables* digits = &datetime_date::DIGITS;
-    write_pair(p, digits->pairs + 2 * day);
-    const auto y = static_cast<uint32_t>(year);  // 1000..9999 where a year is shown
-    char* const year_at = p + core::DAY_DIGITS + core::MONTH_ABBREVIATION_LENGTH;
-    if constexpr (YEAR == year_digits::two) {
-      write_pair(year_at, datetime_date::last_two_digits_pair(digits, y));
-    } else if constexpr (YEAR == year_digits::four) {
-      write_pair(year_at, datetime_date::hundreds_pair(digits, y));
-      write_pair(year_at + 2, datetime_date::last_two_digits_pair(digits, y));
-    } else {
-      static_assert(YEAR == year_digits::none);
-    }
-    __builtin_memcpy(ctx->value, &s.saved_bits, sizeof s.saved_bits);
-    return RC_OK;
+  // A NaN day cell, or a NaN month, fails the first test; a month cell of
+  // 1 or more has a sum of 12 or more, so the sum's upper bound is left.
+  const double month_cell = h.month_cell;
+  if (__builtin_isunordered(month_cell, h.day_cell) || !(month_cell >= core::FIRST_MONTH_CELL)) {
+    return finish_any_answer(ctx, &s, W, FILLED);
   }
+  const double month_sum = month_cell + core::MONTH_OFFSET;  // not a NaN
+  if (month_sum >= MONTH_SUM_LIMIT) return finish_any_answer(ctx, &s, W, FILLED);
+  const frame::name_entry name = h.table[core::MONTH_ENTRY_BASE + core::truncate_to_int64(month_sum)];
+  const int64_t day = core::truncate_to_int64(h.day_of_month);
+  const int64_t year = core::truncate_to_int64(h.year_cell);
+  bool year_fits;
+  if constexpr (YEAR == year_digits::none) {
+    year_fits = year != INT64_MIN;
+  } else {
+    year_fits = core::truncation_within(year, FIRST_FOUR_DIGIT_YEAR, FOUR_DIGIT_YEARS);
+  }
+  if (name == nullptr || name[0] < core::MONTH_ABBREVIATION_LENGTH) return finish_any_answer(ctx, &s, W, FILLED);
+  if (!core::truncation_within(day, core::FIRST_DAY_OF_MONTH, core::DAYS_OF_MONTH)) {
+    return finish_any_answer(ctx, &s, W, FILLED);
+  }
+  if (!year_fits) return finish_any_answer(ctx, &s, W, FILLED);
 
-any_answer:
-  return finish_any_answer(ctx, &s, W, cells_filled);
+  char* p = ctx->out;
+  if constexpr (W % 2 == 0) *p++ = core::FIELD_BLANK;
+  // The length byte and the name's first three characters in one move;
+  // the day's second digit then takes the length byte's place.
+  __builtin_memcpy(p + 1, name, 1 + core::MONTH_ABBREVIATION_LENGTH);
+  using datetime_date::write_pair;
+  const datetime_date::digit_tables* digits = &datetime_date::DIGITS;
+  write_pair(p, digits->pairs + 2 * day);
+  const auto y = static_cast<uint32_t>(year);  // 1000..9999 where a year is shown
+  char* const year_at = p + core::DAY_DIGITS + core::MONTH_ABBREVIATION_LENGTH;
+  if constexpr (YEAR == year_digits::two) {
+    write_pair(year_at, datetime_date::last_two_digits_pair(digits, y));
+  } else if constexpr (YEAR == year_digits::four) {
+    write_pair(year_at, datetime_date::hundreds_pair(digits, y));
+    write_pair(year_at + 2, datetime_date::last_two_digits_pair(digits, y));
+  } else {
+    static_assert(YEAR == year_digits::none);
+  }
+  __builtin_memcpy(ctx->value, &s.saved_bits, sizeof s.saved_bits);
+  return RC_OK;
 }
 
 // Each registered width's short form, as a function of its own that
@@ -192,39 +193,18 @@ template <int32_t W>
   return format_at_width<W>(ctx);
 }
 
-// The registered widths in the order zfmdtda tries them: the default
-// width first, then those without a leading blank, then those with one,
-// each from the widest.
+// A record of a registered width and 0 decimals has a width-and-decimals
+// word of that width: the default width's form is tried first, the others
+// are found in a table by the word's distance from the narrowest width.
 constexpr frame::format_widths WIDTHS = datetime_date::DTDATE_WIDTHS;
-constexpr int32_t WIDTH_COUNT = WIDTHS.max_width - WIDTHS.min_width + 1;
-constexpr int32_t width_tried(int32_t i) {
-  if (i == 0) return WIDTHS.default_width;
-  for (int32_t parity = 1; parity >= 0; --parity) {
-    for (int32_t w = WIDTHS.max_width; w >= WIDTHS.min_width; --w) {
-      if (w % 2 == parity && w != WIDTHS.default_width && --i == 0) return w;
-    }
-  }
-  return WIDTHS.default_width;  // not reached: i < WIDTH_COUNT
-}
-
-// A record of width W and 0 decimals has a width-and-decimals word of W.
-template <int32_t W, int32_t... Others>
-[[gnu::always_inline]] inline int32_t format_by_width(fmtctx* ctx, uint64_t width_and_decimals) {
-  if (width_and_decimals == static_cast<uint32_t>(W)) return short_form<W>(ctx);
-  if constexpr (sizeof...(Others) == 0) {
-    return format_any_record(ctx);
-  } else {
-    return format_by_width<Others...>(ctx, width_and_decimals);
-  }
-}
-
+constexpr uint64_t WIDTH_COUNT = static_cast<uint64_t>(WIDTHS.max_width - WIDTHS.min_width + 1);
+using short_form_function = int32_t (*)(fmtctx*);
 template <int32_t... I>
-[[gnu::always_inline]] inline int32_t format_by_width(fmtctx* ctx, std::integer_sequence<int32_t, I...>) {
-  static_assert(offsetof(fmtctx, decimals) == offsetof(fmtctx, width) + sizeof(int32_t));
-  uint64_t width_and_decimals;
-  __builtin_memcpy(&width_and_decimals, &ctx->width, sizeof width_and_decimals);
-  return format_by_width<width_tried(I)...>(ctx, width_and_decimals);
+constexpr std::array<short_form_function, sizeof...(I)> short_forms(std::integer_sequence<int32_t, I...>) {
+  return {&short_form<WIDTHS.min_width + I>...};
 }
+constexpr std::array<short_form_function, WIDTH_COUNT> SHORT_FORMS =
+    short_forms(std::make_integer_sequence<int32_t, static_cast<int32_t>(WIDTH_COUNT)>{});
 
 }  // namespace
 
@@ -232,4 +212,12 @@ template <int32_t... I>
 // holds it while the layout runs and gets its exact bits back before the
 // return. One value (and one record) must therefore not serve two calls at
 // the same time, and nobody else may read the value while a call runs.
-int32_t zfmdtda(fmtctx* ctx) { return format_by_width(ctx, std::make_integer_sequence<int32_t, WIDTH_COUNT>{}); }
+int32_t zfmdtda(fmtctx* ctx) {
+  static_assert(offsetof(fmtctx, decimals) == offsetof(fmtctx, width) + sizeof(int32_t));
+  uint64_t width_and_decimals;
+  __builtin_memcpy(&width_and_decimals, &ctx->width, sizeof width_and_decimals);
+  if (width_and_decimals == static_cast<uint64_t>(WIDTHS.default_width)) return short_form<WIDTHS.default_width>(ctx);
+  const uint64_t form = width_and_decimals - static_cast<uint64_t>(WIDTHS.min_width);
+  if (form < WIDTH_COUNT) return SHORT_FORMS[form](ctx);
+  return format_any_record(ctx);
+}

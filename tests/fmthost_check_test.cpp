@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -113,6 +114,10 @@ bool descendants_reach(pid_t pid, int count) {
 
 std::string module_file(const char* name) { return host::build_module_dir() + "/" + name; }
 
+std::string misbehaving(const std::string& variant) {
+  return std::string(MISBEHAVING_MODULE_DIR) + "/kelvamit_" + variant + ".so";
+}
+
 // ---- modules whose code never ends well ----------------------------------------
 
 struct runaway_case {
@@ -202,10 +207,11 @@ TEST(CheckBounds, WritesEachLineAsItsResultIsKnown) {
 TEST(CheckBounds, EndingTheToolEndsWhatTheModuleStarted) {
   ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   for (const int signal : {SIGTERM, SIGINT, SIGKILL}) {
-    const kelv_test::running_program r = start({"check", "--timeout", "600", UNBOUNDED_MAIN_FORKS_PATH});
+    // mcn_main starts a process that sleeps, then sleeps itself.
+    const kelv_test::running_program r = start({"check", "--timeout", "600", misbehaving("sleeping_child")});
     // The tool, the check's starter, keeper and process, and the process
     // that the module started.
-    EXPECT_TRUE(descendants_reach(r.pid, 4)) << strsignal(signal);
+    EXPECT_TRUE(descendants_reach(r.pid, 5)) << strsignal(signal);
     kill(r.pid, signal);
     EXPECT_EQ(kelv_test::wait_status(r.pid), 128 + signal);
     close(r.out);
@@ -230,6 +236,173 @@ TEST(CheckBounds, NoLoadRunsOnlyTheFileChecks) {
   EXPECT_EQ(good.status, 0) << good.out;
   EXPECT_TRUE(contains(good.out, ": 11 of 11 checks passed (--no-load")) << good.out;
 #endif
+}
+
+// ---- modules that disturb the process or outlive their check --------------------
+
+// Runs fmthost through sh with a shell line around it: "$0" is fmthost,
+// "$@" its arguments.
+program_run run_in_shell(const std::string& line, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"/bin/sh", "-c", line, FMTHOST_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  kelv_test::run_options options;
+  options.env.emplace("KELV_MODULE_PATH", std::nullopt);
+  return kelv_test::finish_program(kelv_test::start_program(argv, options));
+}
+
+struct misbehaving_case {
+  const char* variant;
+  std::vector<std::string> lines;  // each found in the report; a FAIL at the start of a line
+  std::string summary;             // what follows "FILE: " on the last line
+};
+void PrintTo(const misbehaving_case& c, std::ostream* os) { *os << c.variant; }
+
+class Misbehaving : public ::testing::TestWithParam<misbehaving_case> {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    umask(022);  // the umask fixture's change is told from this one
+  }
+};
+
+const std::string kMainLeaves = "FAIL  mcn_main leaves the process as it found it: ";
+const std::string kOneFailed = "18 of 19 checks passed";
+#ifdef KELV_SANITIZED
+// ThreadSanitizer starts a thread of its own with the module's first.
+const std::string kStartedAThread = "started ";
+#else
+const std::string kStartedAThread = "started 1 thread that still exists\n";
+#endif
+
+TEST_P(Misbehaving, FailsNamingWhatItDidAndLeavesNothingRunning) {
+  const misbehaving_case& c = GetParam();
+  const std::string file = misbehaving(c.variant);
+  const auto started = std::chrono::steady_clock::now();
+  const program_run r = run({"check", "--timeout", kTimeout, file});
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  for (const std::string& line : c.lines) {
+    const std::string at = line.rfind("FAIL", 0) == 0 ? "\n" + line : line;  // a FAIL starts its line
+    EXPECT_TRUE(contains("\n" + r.out, at)) << line << "\n" << r.out;
+  }
+  EXPECT_EQ(r.err, "");
+#ifndef KELV_SANITIZED
+  EXPECT_TRUE(contains(r.out, "\n" + file + ": " + c.summary + "\n")) << r.out;
+  // One check at most waits for its limit; the rest take moments.
+  EXPECT_LT(seconds, std::atof(kTimeout) + 2) << r.out;
+#else
+  EXPECT_TRUE(contains(r.out, "\n" + file + ": ")) << r.out;
+  EXPECT_LT(seconds, 4 * std::atof(kTimeout)) << r.out;
+#endif
+  EXPECT_TRUE(no_descendant_left());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, Misbehaving,
+    ::testing::Values(
+        misbehaving_case{"setsid_child", {kMainLeaves + "started 1 process that still exists\n"}, kOneFailed},
+        misbehaving_case{"setsid_child_at_load",
+                         {"FAIL  loading the file (its initialisers) leaves the process as it found it: started 1 "
+                          "process that still exists\n"},
+                         kOneFailed},
+        misbehaving_case{"running_child", {kMainLeaves + "started 1 process that still exists\n"}, kOneFailed},
+        misbehaving_case{"closes_standard_fds", {kMainLeaves + "closed fd 0, 1, 2\n"}, kOneFailed},
+        // Its lines come through memory it shares with its keeper.
+        misbehaving_case{"closes_every_fd", {kMainLeaves + "closed fd 0, 1, 2, 3, "}, kOneFailed},
+        misbehaving_case{"ignores_signals_and_arms_alarm",
+                         {kMainLeaves +
+                          "SIGALRM set to ignored; SIGTERM set to ignored; armed the alarm timer (ITIMER_REAL)\n"},
+                         kOneFailed},
+        misbehaving_case{"blocks_a_signal", {kMainLeaves + "blocked SIGINT\n"}, kOneFailed},
+        misbehaving_case{"arms_interval_timer", {kMainLeaves + "armed ITIMER_VIRTUAL\n"}, kOneFailed},
+        misbehaving_case{"starts_a_thread", {kMainLeaves + kStartedAThread}, kOneFailed},
+        misbehaving_case{"changes_directory", {kMainLeaves + "changed the working directory to /\n"}, kOneFailed},
+        misbehaving_case{"changes_umask", {kMainLeaves + "changed the umask from 0022 to 0755\n"}, kOneFailed},
+        misbehaving_case{"sets_environment", {kMainLeaves + "set environment variable KELV_FIXTURE_SETTING\n"},
+                         kOneFailed},
+        misbehaving_case{"sets_locale", {kMainLeaves + "LC_NUMERIC changed from C to C.UTF-8\n"}, kOneFailed},
+        misbehaving_case{"sets_rounding", {kMainLeaves + "SSE rounding mode set to toward zero\n"}, kOneFailed},
+        misbehaving_case{"flushes_to_zero",
+                         {kMainLeaves + "flush-to-zero turned on; denormals-are-zero turned on\n"}, kOneFailed},
+        misbehaving_case{"sets_x87_precision", {kMainLeaves + "x87 control word changed from 0x037f to 0x007f\n"},
+                         kOneFailed},
+        misbehaving_case{"writes_in_a_loop",
+                         {std::string("FAIL  mcn_main answers vi_mcn: mcn_main") + kNotWithinTimeout,
+                          "FAIL  mcn_main writes nothing: wrote ",
+                          // The count varies; the stream and the first line do not.
+                          " bytes to its standard error: first line \"a module's message\"\n"},
+                         "13 of 19 checks passed, 4 not run"},
+        misbehaving_case{"prints_a_lot",
+                         {"FAIL  mcn_main writes nothing: wrote 33554432 bytes to its standard output: first line \"" +
+                          std::string(80, 'x') + "...\"\n"},
+                         kOneFailed},
+        misbehaving_case{"signals_its_parent",
+                         {kMainLeaves + "sent SIGTERM to its parent\n"},
+                         kOneFailed}),
+    [](const auto& test) { return std::string(test.param.variant); });
+
+TEST(CheckOutput, OneVerdictWhereverTheToolsStandardErrorGoes) {
+  char pattern[] = "/tmp/fmthost_check_err.XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string file = misbehaving("prints_a_lot");
+  const program_run piped = run({"check", file});
+  for (const std::string& line : {std::string("exec \"$0\" \"$@\" 2>/dev/null"),
+                                  "exec \"$0\" \"$@\" 2>" + std::string(pattern) + "/err"}) {
+    const program_run r = run_in_shell(line, {"check", file});
+    EXPECT_EQ(r.status, piped.status) << line;
+    EXPECT_EQ(r.out, piped.out) << line;
+  }
+  fs::remove_all(pattern);
+}
+
+// A test can take namespaces away honestly: in a user namespace of its own
+// it may set the number of PID and user namespaces allowed below it to 0.
+constexpr const char* kWithoutNamespaces =
+    "unshare --user --map-root-user sh -c 'echo 0 >/proc/sys/user/max_pid_namespaces && "
+    "echo 0 >/proc/sys/user/max_user_namespaces && exec \"$0\" \"$@\"' \"$0\" \"$@\"";
+
+TEST(CheckContainment, WithoutNamespacesAProcessGroupAndItsKeeperContainTheCheck) {
+  if (run_in_shell("unshare --user --map-root-user true", {}).status != 0) {
+    GTEST_SKIP() << "no user namespace can be made here";
+  }
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const std::string fallback =
+      "fmthost: no PID namespace can be made here (No space left on device): each check is contained by a "
+      "process group only\n";
+  const program_run good = run_in_shell(kWithoutNamespaces, {"check", module_file("kelvamit.so")});
+  EXPECT_EQ(good.err, fallback);
+  EXPECT_TRUE(contains(good.out, "pass  version record layout\n")) << good.out;
+#ifndef KELV_SANITIZED
+  EXPECT_EQ(good.status, 0) << good.out;
+#endif
+  for (const char* variant : {"setsid_child", "signals_its_parent"}) {
+    const program_run r = run_in_shell(kWithoutNamespaces, {"check", misbehaving(variant)});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.err, fallback);
+    EXPECT_TRUE(contains(r.out, "FAIL  mcn_main ")) << r.out;
+    EXPECT_TRUE(contains(r.out, "checks passed")) << "the summary came\n" << r.out;
+    EXPECT_TRUE(no_descendant_left()) << variant;
+  }
+}
+
+// The tool's own failures end the command with status 2 and the reason,
+// not a FAIL of the module.
+TEST(CheckContainment, TheToolsOwnFailuresAreNotTheModules) {
+  // Too few descriptors for the pipes of a check, but enough for the file checks.
+  const program_run few_fds = run_in_shell("ulimit -n 5 && exec \"$0\" \"$@\"", {"check", module_file("kelvamit.so")});
+  EXPECT_EQ(few_fds.status, 2) << few_fds.out;
+  EXPECT_EQ(few_fds.err, "fmthost: cannot make a pipe: Too many open files\n");
+  EXPECT_TRUE(contains(few_fds.out, "pass  entry descriptor (pcn_KELVAMIT)")) << few_fds.out;
+  EXPECT_FALSE(contains(few_fds.out, "FAIL")) << few_fds.out;
+
+  // Output that cannot be written ends check at its first line, long
+  // before a module that sleeps would meet its limit.
+  const auto started = std::chrono::steady_clock::now();
+  const program_run full = run_in_shell("exec \"$0\" \"$@\" >/dev/full",
+                                        {"check", "--timeout", "600", misbehaving("sleeping_child")});
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_EQ(full.status, 2);
+  EXPECT_EQ(full.err, "fmthost: cannot write the output: No space left on device\n");
 }
 
 // ---- the command line ----------------------------------------------------------

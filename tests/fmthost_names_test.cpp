@@ -19,12 +19,16 @@
 
 extern char** environ;
 
+// glibc's newlocale() keeps the split LOCPATH when it finds no locale;
+// under LeakSanitizer that is no leak of this test's or the tool's.
+constexpr const char* kGlibcLocaleLeak = "leak:argz_add_sep\n";
+extern "C" const char* __lsan_default_suppressions() { return kGlibcLocaleLeak; }
+
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr const char* kLocaleSources = "/usr/share/i18n/locales";
-constexpr const char* kCharmaps = "/usr/share/i18n/charmaps";
 
 // A locale of its own whose names mix Greek (month 3) and Cyrillic
 // (weekday 1): ISO-8859-7 holds all of them but that one Cyrillic letter.
@@ -141,7 +145,11 @@ class compiled_locales : public ::testing::Environment {
       }
     }
     setenv("LOCPATH", dir_.c_str(), 1);
+    suppressions_ = dir_ / "lsan_suppressions";  // for the tool
+    std::ofstream(suppressions_) << kGlibcLocaleLeak;
   }
+
+  const fs::path& leak_suppressions() const { return suppressions_; }
 
   void TearDown() override {
     if (!dir_.empty()) fs::remove_all(dir_);
@@ -150,6 +158,7 @@ class compiled_locales : public ::testing::Environment {
  private:
   static inline const compiled_locales* instance_ = nullptr;
   fs::path dir_;
+  fs::path suppressions_;
   std::string skip_reason_;
   std::string failure_;
 };
@@ -222,6 +231,8 @@ kelv_test::program_run run_fmthost(const std::vector<std::string>& args,
     options.env.emplace(variable, std::nullopt);
   }
   for (auto& [name, value] : env) options.env[name] = value;
+  options.env["LSAN_OPTIONS"] =
+      "print_suppressions=0:suppressions=" + compiled_locales::get()->leak_suppressions().string();
   std::vector<std::string> argv = {FMTHOST_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
   return kelv_test::run_program(argv, options);

@@ -383,6 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
         refusal_case{{"format", "-w", "7.0", "DTDATE"}, "width \"7.0\" is not a whole number"},
         refusal_case{{"format", "DTNOPE"}, "unknown format \"DTNOPE\"; known formats: DTDATE, DTWKDATX"},
         refusal_case{{"format", "--names", "xx", "DTDATE"}, "no name set \"xx\"; known name sets: "},
+        refusal_case{{"format", "--names", "", "DTDATE"}, "no name set \"\"; known name sets: "},
         refusal_case{{"format", "--bogus", "DTDATE"}, "unknown option \"--bogus\""},
         refusal_case{{"frobnicate"}, "unknown command \"frobnicate\""},
         refusal_case{{"format", "--n", "x", "DTDATE"}, "option \"--n\" is ambiguous"},

@@ -21,11 +21,13 @@ struct stub_case {
   bool in_kelvamit;
 };
 
+// Every service of the host interface's table (its numbers are pinned in
+// host_interface_test.cpp); kelvamit carries those that both modules use.
 const stub_case kStubs[] = {
-    {"xexit", VEC_SYSTEM, RTN_XEXIT, true},     {"zfmmiss", VEC_SYSTEM, RTN_ZFMMISS, true},
-    {"zday", VEC_DATE, RTN_ZDAY, true},         {"zjuldat", VEC_DATE, RTN_ZJULDAT, true},
-    {"zymdjul", VEC_DATE, RTN_ZYMDJUL, true},   {"zwekday", VEC_DATE, RTN_ZWEKDAY, false},
-    {"zwrdmdy", VEC_DATE, RTN_ZWRDMDY, false},
+#define KELV_STUB_CASE(name, vector, routine, result, parameters, users) \
+  {#name, vector, routine, KELV_WHEN_USED_BY(users, BOTH, true) KELV_WHEN_USED_BY(users, KELVANOR, false)},
+    KELV_HOST_SERVICES(KELV_STUB_CASE)
+#undef KELV_STUB_CASE
 };
 
 // Six integer and eight vector arguments, as the probe records them.

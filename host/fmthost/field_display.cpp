@@ -56,8 +56,7 @@ field_display::field_display(const std::string& fields_charset) {
   }
 }
 
-std::string_view field_display::shown(std::string_view field) {
-  if (as_is_) return field;
+std::string_view field_display::converted(std::string_view field) {
   text_.clear();
   for (char c : field) {
     const shown_byte& entry = table_[static_cast<unsigned char>(c)];

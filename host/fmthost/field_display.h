@@ -30,9 +30,11 @@ class field_display {
   explicit field_display(const std::string& fields_charset);
 
   // The field as it is to be written; valid until the next call.
-  std::string_view shown(std::string_view field);
+  std::string_view shown(std::string_view field) { return as_is_ ? field : converted(field); }
 
  private:
+  std::string_view converted(std::string_view field);
+
   struct shown_byte {
     uint8_t size;
     char bytes[7];

@@ -30,7 +30,10 @@ bool choose_names(const std::optional<std::string>& id, chosen_names& out, std::
   const std::string locale = of_time ? host::environment_time_locale() : wanted;
   const std::string named = "locale " + quoted(locale) + (of_time ? " (of LC_TIME)" : "");
   host::locale_names found;
-  switch (host::read_locale_names(locale, found)) {
+  // An empty name would make newlocale() take the environment's locale.
+  const host::locale_names_status status =
+      locale.empty() ? host::locale_names_status::unknown_locale : host::read_locale_names(locale, found);
+  switch (status) {
     case host::locale_names_status::ok:
       out = {std::move(found.names), std::move(found.charset)};
       return true;

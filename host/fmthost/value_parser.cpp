@@ -84,8 +84,8 @@ std::optional<double> exact_whole_number(std::string_view digits) {
   return static_cast<double>(whole);
 }
 
-// Whole seconds, the common case, read without the general number
-// parser, as from_chars reads them; false for any other text.
+// Whole seconds, with or without a minus, read without the general
+// number parser, as from_chars reads them; false for any other text.
 bool read_whole_number(std::string_view text, double& value) {
   const size_t digits = leading_digits(text);
   if (digits == text.size()) {
@@ -103,11 +103,14 @@ bool overflows(std::string_view number) {
   return std::fabs(std::strtod(copy.c_str(), nullptr)) > 1.0;
 }
 
-// A decimal number of seconds, the text after the '@' of Unix seconds
-// when after_at.
-parsed_value parse_number(std::string_view text, bool after_at) {
+// The host seconds of a number of seconds, Unix ones when unix.
+double host_seconds(double seconds, bool unix) { return unix ? seconds + kUnixEpochInHostSeconds : seconds; }
+
+// A decimal number of seconds, Unix ones when unix; after_at when it is
+// the text after the '@' of Unix seconds.
+parsed_value parse_number(std::string_view text, bool unix, bool after_at) {
   double value = 0.0;
-  if (read_whole_number(text, value)) return {true, value, ""};
+  if (read_whole_number(text, value)) return {true, host_seconds(value, unix), ""};
   const char* kind = after_at ? "Unix seconds after '@'" : "seconds";
   if (names_non_finite_number(text)) {
     return failure(std::string("not a finite number of ") + kind + " (a missing value is written '.')");
@@ -127,7 +130,7 @@ parsed_value parse_number(std::string_view text, bool after_at) {
   if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
     return failure("not a number");
   }
-  return {true, value, ""};
+  return {true, host_seconds(value, unix), ""};
 }
 
 // A clock time after a date: [T| ]HH:MM:SS[.fraction][Z|(+|-)HH:MM], with
@@ -193,11 +196,6 @@ parsed_value parse_iso(std::string_view text) {
   return parse_clock_time(text.substr(Y + 6), seconds);
 }
 
-parsed_value in_unix_seconds(parsed_value v) {
-  if (v.ok) v.value += kUnixEpochInHostSeconds;
-  return v;
-}
-
 double now_in_host_seconds() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -210,6 +208,27 @@ parsed_value parse_date(std::string_view text, size_t y) {
   return failure("the year has more than five digits");
 }
 
+// Every form; each value is made where it is returned, never moved.
+parsed_value parse_text(std::string_view text, plain_numbers numbers) {
+  const bool unix = numbers == plain_numbers::unix_seconds;
+  if (text.empty()) return failure("empty value (a missing value is written '.')");
+  if (text == ".") return {true, std::nan(""), ""};
+  // A date starts with at least four digits and a hyphen; a number never
+  // has a hyphen after its digits except in an exponent.
+  if (text.size() > kShortestYear && text[kShortestYear] == '-' && is_digit(text[0]) && is_digit(text[1]) &&
+      is_digit(text[2]) && is_digit(text[3])) {
+    return parse_iso<kShortestYear>(text);  // the common date, tested first
+  }
+  const size_t digits = leading_digits(text);
+  if (digits == text.size()) {  // whole seconds, the common number, read here at once
+    if (const std::optional<double> whole = exact_whole_number(text)) return {true, host_seconds(*whole, unix), ""};
+  }
+  if (digits > kShortestYear && digits < text.size() && text[digits] == '-') return parse_date(text, digits);
+  if (text == "now") return {true, now_in_host_seconds(), ""};
+  if (text[0] == '@') return parse_number(text.substr(1), true, true);
+  return parse_number(text, unix, false);
+}
+
 }  // namespace
 
 bool names_non_finite_number(std::string_view text) {
@@ -219,21 +238,11 @@ bool names_non_finite_number(std::string_view text) {
 }
 
 parsed_value parse_value(std::string_view text, plain_numbers numbers) {
-  if (text.empty()) return failure("empty value (a missing value is written '.')");
-  if (text == ".") return {true, std::nan(""), ""};
-  if (std::memchr(text.data(), '\0', text.size())) return failure("the value holds a NUL byte");
-  // A date starts with at least four digits and a hyphen; a number never
-  // has a hyphen after its digits except in an exponent.
-  if (text.size() > kShortestYear && text[kShortestYear] == '-' && is_digit(text[0]) && is_digit(text[1]) &&
-      is_digit(text[2]) && is_digit(text[3])) {
-    return parse_iso<kShortestYear>(text);  // the common date, tested first
-  }
-  const size_t digits = leading_digits(text);
-  if (digits > kShortestYear && digits < text.size() && text[digits] == '-') return parse_date(text, digits);
-  if (text == "now") return {true, now_in_host_seconds(), ""};
-  if (text[0] == '@') return in_unix_seconds(parse_number(text.substr(1), true));
-  parsed_value v = parse_number(text, false);
-  return numbers == plain_numbers::unix_seconds ? in_unix_seconds(std::move(v)) : v;
+  parsed_value v = parse_text(text, numbers);
+  // No form has a NUL byte, so only a value refused may hold one; the
+  // reason is then the NUL, not the form.
+  if (!v.ok && std::memchr(text.data(), '\0', text.size())) v.error = "the value holds a NUL byte";
+  return v;
 }
 
 }  // namespace fmthost

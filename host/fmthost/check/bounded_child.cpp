@@ -25,8 +25,8 @@ using clock = std::chrono::steady_clock;
 constexpr int kSampleMilliseconds = 2;
 // The most the parent keeps of the check's lines; the rest is dropped.
 constexpr size_t kLongestStream = size_t{1} << 20;
-// How long a check contained by a process group has to end by itself once
-// its lifeline is closed.
+// How long a check has to end by itself once its lifeline is closed,
+// before its starter is killed.
 constexpr auto kEndingGrace = std::chrono::seconds(2);
 // The longest first line of module output that a report quotes.
 constexpr size_t kQuotedLine = 80;
@@ -46,8 +46,6 @@ struct channel_stream {
   size_t parsed = 0;
   std::string phase;
   pid_t check_pid = 0;
-  bool contained_known = false;
-  containment how = containment::pid_namespace;
 
   void take_new_lines() {
     for (size_t end; (end = text.find('\n', parsed)) != std::string::npos; parsed = end + 1) {
@@ -55,10 +53,6 @@ struct channel_stream {
       const std::string rest = end > parsed + 2 ? text.substr(parsed + 2, end - parsed - 2) : "";
       if (kind == line_kind::kPhase) phase = rest;
       if (kind == line_kind::kCheckPid) check_pid = static_cast<pid_t>(std::atoi(rest.c_str()));
-      if (kind == line_kind::kContainment && !rest.empty()) {
-        contained_known = true;
-        how = static_cast<containment>(rest[0]);
-      }
     }
   }
 };
@@ -82,7 +76,6 @@ struct child_report {
   std::vector<check_result> results;
   std::vector<check_result> piece_results;
   std::vector<std::string> notes;
-  std::vector<std::pair<std::string, int>> signals;  // the phase then, the signal
   std::string phase;
   std::string setup_failure;
   std::string why_not_contained;
@@ -127,7 +120,6 @@ child_report decode(const std::string& stream) {
         if (!f[0].empty()) r.how = static_cast<containment>(f[0][0]);
         if (f.size() > 1) r.why_not_contained = f[1];
         break;
-      case line_kind::kSignalled: r.signals.emplace_back(r.phase, std::atoi(f[0].c_str())); break;
       case line_kind::kCheckStatus:
         r.status = std::atoi(f[0].c_str());
         if (f.size() > 1) r.peak_rss_kib = std::strtoull(f[1].c_str(), nullptr, 10);
@@ -267,7 +259,7 @@ child_outcome run_bounded(const std::function<void(const child_channel&)>& body,
     const clock::time_point now = clock::now();
     if (!timed_out && now >= deadline) {
       timed_out = true;
-      end_sandbox(s, lines.contained_known ? lines.how : containment::pid_namespace);
+      end_sandbox(s);
       forced = now + kEndingGrace;
     }
     if (now >= forced) ::kill(s.starter, SIGKILL);
@@ -302,11 +294,6 @@ child_outcome run_bounded(const std::function<void(const child_channel&)>& body,
     outcome.piece_results.push_back({false, piece + " writes nothing",
                                      "wrote " + std::to_string(c.bytes) + " bytes to its " + c.name + ": " +
                                          first_line(c.kept)});
-  }
-  for (const auto& [phase, signal] : r.signals) {
-    outcome.piece_results.push_back({false, (phase.empty() ? "the module" : phase) + " signals no other process",
-                                     "sent signal " + std::to_string(signal) + " (" + strsignal(signal) +
-                                         ") to its parent"});
   }
   return outcome;
 }

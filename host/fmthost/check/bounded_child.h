@@ -1,7 +1,7 @@
 // Runs a piece of fmthost check in a sandbox under limits, so that module
 // code that loops, allocates without end, writes a huge file, crashes,
-// ends the process, starts processes, prints or signals fails that check
-// instead of the tool.
+// ends the process, starts processes, prints or disturbs the process
+// fails that check instead of the tool.
 #pragma once
 
 #include <cstdint>

@@ -27,7 +27,6 @@ constexpr char kEnd = 'E';           // the check finished
 constexpr char kSetupFailed = 'X';   // the tool could not set the check up: its own failure
 constexpr char kContainment = 'C';   // how the check is contained, and why not better
 constexpr char kCheckPid = 'B';      // the pid of the process that runs module code, as the tool sees it
-constexpr char kSignalled = 'K';     // module code sent this signal to the process that watches it
 constexpr char kCheckStatus = 'W';   // the wait status and peak resident memory of that process
 }  // namespace line_kind
 

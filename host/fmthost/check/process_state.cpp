@@ -156,6 +156,12 @@ void compare_signals(const process_state& b, const process_state& a, std::vector
     const bool was = sigismember(&b.mask, s) == 1, is = sigismember(&a.mask, s) == 1;
     if (was != is) (is ? blocked : unblocked) += (is ? blocked : unblocked).empty() ? signal_name(s) : ", " + signal_name(s);
   }
+  for (int sig = 1; sig <= 64; ++sig) {
+    const uint64_t bit = uint64_t{1} << (sig - 1);
+    if (sig != SIGCHLD && (a.parent_pending & bit) && !(b.parent_pending & bit)) {
+      out.push_back("sent " + signal_name(sig) + " to its parent");
+    }
+  }
   if (!blocked.empty()) out.push_back("blocked " + blocked);
   if (!unblocked.empty()) out.push_back("unblocked " + unblocked);
 }
@@ -186,8 +192,7 @@ void compare_floating_point(const process_state& b, const process_state& a, std:
                   hex((a.mxcsr & kMxcsrMasks) >> 7, 2));
   }
   if ((b.x87_control ^ a.x87_control) & kX87Control) {
-    out.push_back("x87 control word changed from " + hex(b.x87_control & kX87Control, 4) + " to " +
-                  hex(a.x87_control & kX87Control, 4));
+    out.push_back("x87 control word changed from " + hex(b.x87_control, 4) + " to " + hex(a.x87_control, 4));
   }
 }
 
@@ -235,6 +240,8 @@ process_state record_process_state() {
   s.threads = std::atoi(status_value(status, "Threads").c_str());
   s.umask = status_value(status, "Umask");
   s.children = count_children();
+  const std::string parent = status_value(status, "PPid");
+  s.parent_pending = std::strtoull(status_value(read_small_file("/proc/" + parent + "/status"), "ShdPnd").c_str(), nullptr, 16);
   s.cwd = link_target("/proc/self/cwd");
   for (char** e = environ; e && *e; ++e) s.environment.emplace_back(*e);
   for (const auto& c : kLocaleCategories) {

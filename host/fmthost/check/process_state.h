@@ -26,6 +26,9 @@ struct process_state {
   uintptr_t thread_locale;
   uint32_t mxcsr;
   uint16_t x87_control;
+  // Signals pending for the parent, which watches the check, blocks every
+  // signal and takes only SIGCHLD: what module code sent it stays here.
+  uint64_t parent_pending;
 };
 
 // The state of the calling process now. Reads /proc/self and asks the

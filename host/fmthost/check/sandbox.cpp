@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace fmthost {
 namespace {
@@ -39,12 +40,14 @@ void close_tool_ends(pipes& p) {
   close_fd(p.lifeline[1]);
 }
 
-void send(const channel_writer& out, char kind, const std::string& rest) {
-  out.line(std::string(1, kind) + "\t" + one_field(rest) + "\n");
+void send(const channel_writer& out, char kind, std::initializer_list<std::string> fields) {
+  std::string line(1, kind);
+  for (const std::string& f : fields) line += "\t" + one_field(f);
+  out.line(line + "\n");
 }
 
 [[noreturn]] void setup_failed(const channel_writer& out, const std::string& what) {
-  send(out, line_kind::kSetupFailed, what + ": " + std::strerror(errno));
+  send(out, line_kind::kSetupFailed, {what + ": " + std::strerror(errno)});
   ::_exit(1);
 }
 
@@ -130,7 +133,7 @@ struct keeper_plan {
   // Its pid as the tool sees it: /proc is the tool's.
   char self[32] = {};
   if (::readlink("/proc/self", self, sizeof self - 1) < 0) setup_failed(out, "cannot read /proc/self");
-  send(out, line_kind::kCheckPid, self);
+  send(out, line_kind::kCheckPid, {self});
   (*plan.body)(out);
   ::_exit(0);
 }
@@ -152,12 +155,15 @@ struct keeper_plan {
   spill->used = 0;
   const channel_writer out(p.channel[1], spill);
 
-  // Every signal is taken through a descriptor: none ends the keeper, and
-  // one that module code sends is reported.
-  sigset_t all, tool_mask;
+  // Every signal is blocked, so that none ends the keeper: one that module
+  // code sends stays pending, where the check's process finds it. Only
+  // SIGCHLD is taken, through a descriptor.
+  sigset_t all, tool_mask, child_ended;
   sigfillset(&all);
   ::sigprocmask(SIG_SETMASK, &all, &tool_mask);
-  const int signals = ::signalfd(-1, &all, SFD_CLOEXEC);
+  sigemptyset(&child_ended);
+  sigaddset(&child_ended, SIGCHLD);
+  const int signals = ::signalfd(-1, &child_ended, SFD_CLOEXEC);
   if (signals < 0) setup_failed(out, "cannot take signals through a descriptor");
   const pid_t keeper = ::getpid();
   const pid_t check = ::fork();
@@ -188,13 +194,11 @@ struct keeper_plan {
           check_ended = true;
         }
       }
-    } else if (info.ssi_pid != 0 && info.ssi_code <= 0) {  // sent by a process, not by the kernel
-      send(out, line_kind::kSignalled, std::to_string(info.ssi_signo));
     }
   }
   if (spill->used > 0 && ::write(p.channel[1], spill->text, spill->used) < 0) ::_exit(1);
   if (check_ended) {
-    send(out, line_kind::kCheckStatus, std::to_string(status) + "\t" + std::to_string(usage.ru_maxrss));
+    send(out, line_kind::kCheckStatus, {std::to_string(status), std::to_string(usage.ru_maxrss)});
   }
   end_every_process(plan.how);
   ::_exit(0);
@@ -222,7 +226,7 @@ struct keeper_plan {
     how = containment::process_group;
     why_not = std::strerror(error);
   }
-  send(out, line_kind::kContainment, std::string(1, static_cast<char>(how)) + "\t" + why_not);
+  send(out, line_kind::kContainment, {std::string(1, static_cast<char>(how)), why_not});
   const keeper_plan plan{how, &p, &body};
   const pid_t keeper = ::fork();
   if (keeper < 0) setup_failed(out, "cannot start a child");
@@ -269,9 +273,6 @@ sandbox_start start_sandbox(const std::function<void(const channel_writer&)>& bo
   return {{starter, p.channel[0], p.output[0], p.error[0], p.lifeline[1]}, ""};
 }
 
-void end_sandbox(sandbox& s, containment how) {
-  close_fd(s.lifeline);
-  if (how != containment::process_group) ::kill(s.starter, SIGKILL);
-}
+void end_sandbox(sandbox& s) { close_fd(s.lifeline); }
 
 }  // namespace fmthost

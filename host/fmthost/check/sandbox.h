@@ -44,8 +44,10 @@ struct sandbox_start {
 // the channel; the process ends when body returns.
 sandbox_start start_sandbox(const std::function<void(const channel_writer&)>& body);
 
-// Ends the check at once: the whole namespace, or with a process group,
-// through the keeper, which the lifeline tells.
-void end_sandbox(sandbox& s, containment how);
+// Ends the check: the keeper, which the closed lifeline tells, kills every
+// process of the check and ends, and the starter with it. Processes that
+// the kernel reparents on a kill are left as zombies to whoever adopts
+// them, so this is the way even for a namespace.
+void end_sandbox(sandbox& s);
 
 }  // namespace fmthost
