@@ -884,7 +884,9 @@ TEST(CommandLine, OptionsEndAtTheFormatName) {
       {{"format", "-w", "5", "DTDATE", "-1.5", "-86400"}, 0, "31Dec\n31Dec\n"},
       // ... and so is a word that reads like an option.
       {{"format", "DTDATE", "-w", "5"}, 1, "???????\n01Jan60\n"},
-      {{"format", "DTDATE", "--", "0"}, 1, "???????\n01Jan60\n"},
+      // The first "--" ends the options, wherever it stands; a second one
+      // is a (bad) value.
+      {{"format", "DTDATE", "--", "-1", "--"}, 1, "31Dec59\n???????\n"},
       // Before it, options stand before or after the command, in any
       // spelling getopt_long takes, "--" ending them.
       {{"-w5", "--module", "kelvamit", "format", "--drop-bad-lines", "DTDATE", "x", "0"}, 1, "01Jan\n"},

@@ -108,12 +108,15 @@ bool parse_command_line(int argc, char* const* argv, command_line& out, std::str
   opterr = 0;
   optind = 0;  // a fresh scan, also when called more than once
   bool arguments_only = false;
+  bool ended = false;  // a "--" was read: a later one is an argument
   while (optind < argc || optind == 0) {
     const int word = optind == 0 ? 1 : optind;
     if (word >= argc) break;
     const std::string_view text = argv[word];
-    if (!arguments_only && text == "--") {
-      arguments_only = true;
+    // The first "--" ends the options, also after a FORMAT, where no
+    // option is read but "--" is no value either.
+    if (!ended && text == "--") {
+      arguments_only = ended = true;
       optind = word + 1;
       continue;
     }

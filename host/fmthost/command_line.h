@@ -59,7 +59,8 @@ struct command_line {
 bool command_takes_format(const std::string& command);
 
 // False, with the reason, for an unknown or ambiguous option, a missing or
-// bad option value. "--" makes every later word an argument.
+// bad option value. The first "--", before or after a FORMAT, makes every
+// later word an argument.
 bool parse_command_line(int argc, char* const* argv, command_line& out, std::string& error);
 
 }  // namespace fmthost
