@@ -1,5 +1,6 @@
 #include "host/fmthost/module_set.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -64,12 +65,23 @@ std::vector<std::string> split_path(const std::string& list) {
 // and it is the tool that failed, not the module.
 bool is_resource_shortage(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM; }
 
-// The same for the loader's one-line reasons, which end in the system's
-// text for the error wherever an error number lies behind them.
-bool tells_of_resource_shortage(const std::string& reason) {
+// Memory that a process not short of it can always map: many times what
+// loading a module takes.
+constexpr size_t kMemoryProbeBytes = size_t{4} << 20;
+
+// Whether a module failed to load for want of the process's resources:
+// the loader's one-line reason ends in the system's text for a shortage
+// wherever an error number lies behind it; where it does not (the dynamic
+// loader's "failed to map segment"), a block of memory that cannot be
+// mapped now tells that it was the process, not the module, that lacked
+// memory.
+bool load_failed_for_resources(const std::string& reason) {
   for (int error : {EMFILE, ENFILE, ENOMEM}) {
     if (reason.find(std::strerror(error)) != std::string::npos) return true;
   }
+  void* probe = ::mmap(nullptr, kMemoryProbeBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (probe == MAP_FAILED) return true;
+  ::munmap(probe, kMemoryProbeBytes);
   return false;
 }
 
@@ -144,8 +156,8 @@ bool load_modules(const std::vector<std::string>& modules, module_set& set, std:
       host::load_result r = host::load_module(file, set.host);
       if (r.module) {
         set.modules.push_back(std::move(r.module));
-      } else if (tells_of_resource_shortage(r.error)) {
-        error = r.error;
+      } else if (load_failed_for_resources(r.error)) {
+        error = r.error + " (fmthost is short of memory or open files)";
         return false;
       } else {
         report(r.error + " (skipped)");
