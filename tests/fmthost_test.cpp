@@ -718,6 +718,24 @@ INSTANTIATE_TEST_SUITE_P(
         exit_case{"ColumnsFromAFileToAFullDisk", {"format", "--field", "1", "DTDATE"},
                   {many_lines_file(), "/dev/full"}, 2, "fmthost: cannot write the output: No space left on device"}));
 
+TEST(ExitStatus, AWriteErrorEndsInputFromAPipeThatStaysOpen) {
+  kelv_test::run_options options;
+  options.input_pipe = true;
+  options.output_path = "/dev/full";
+  const kelv_test::running_program p = kelv_test::start_program({FMTHOST_PATH, "format", "DTDATE"}, options);
+  const std::string lines = "0\n86400\n";
+  ASSERT_EQ(write(p.in, lines.data(), lines.size()), ssize_t(lines.size()));
+  // The input is not closed: the tool ends by itself, or the run's alarm
+  // ends it with a signal.
+  std::string err;
+  EXPECT_TRUE(kelv_test::read_until(p.err, err, "\n"));
+  EXPECT_EQ(kelv_test::wait_status(p.pid), 2);
+  EXPECT_EQ(err, "fmthost: cannot write the output: No space left on device\n");
+  close(p.in);
+  close(p.out);
+  close(p.err);
+}
+
 TEST(ExitStatus, AWriteErrorEndsEndlessInput) {
   // Before, this never ended; each bad line is reported only while the
   // output still takes what came before it.

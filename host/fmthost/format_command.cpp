@@ -87,7 +87,7 @@ class value_stream {
   // the file's for messages, empty for standard input without -f. False
   // when the input cannot be read.
   bool lines(int fd, const std::string& name) {
-    line_reader reader(fd, [this] { out_.flush(); });
+    line_reader reader(fd, [this] { return out_.flush(); });
     std::string record;        // a CSV record whose quoted field spans lines
     uint64_t record_line = 0;  // the line it starts on
     input_line line;

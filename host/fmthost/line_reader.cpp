@@ -25,7 +25,7 @@ bool read_would_wait(int fd) {
 
 }  // namespace
 
-line_reader::line_reader(int fd, std::function<void()> before_wait)
+line_reader::line_reader(int fd, std::function<bool()> before_wait)
     : fd_(fd), before_wait_(std::move(before_wait)), buffer_(kLongestLine + 1) {}
 
 line_reader::status line_reader::finish(std::string_view text, input_line& out) {
@@ -52,7 +52,10 @@ bool line_reader::read_more() {
       end_ = 0;
     }
   }
-  if (before_wait_ && read_would_wait(fd_)) before_wait_();
+  if (before_wait_ && read_would_wait(fd_) && !before_wait_()) {
+    eof_ = true;
+    return true;
+  }
   for (;;) {
     const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
     if (n < 0 && errno == EINTR) continue;

@@ -24,8 +24,9 @@ struct input_line {
 class line_reader {
  public:
   // before_wait, when given, runs before a read that would wait for input
-  // (a terminal or a pipe with nothing in it yet); never for a file.
-  explicit line_reader(int fd, std::function<void()> before_wait = {});
+  // (a terminal or a pipe with nothing in it yet), never for a file; when
+  // it returns false, nothing more is read, as at the input's end.
+  explicit line_reader(int fd, std::function<bool()> before_wait = {});
 
   enum class status { line, end, error };
   // The next line; error with error() set when the input cannot be read.
@@ -34,10 +35,10 @@ class line_reader {
 
  private:
   status finish(std::string_view text, input_line& out);
-  bool read_more();  // false on a read error; sets eof_ at the end
+  bool read_more();  // false on a read error; sets eof_ at the end or when told to stop
 
   int fd_;
-  std::function<void()> before_wait_;
+  std::function<bool()> before_wait_;
   std::vector<char> buffer_;  // one byte more than the longest line, for its newline
   size_t start_ = 0;          // the next line's first byte
   size_t end_ = 0;            // one past the last byte read
