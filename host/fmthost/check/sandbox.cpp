@@ -42,8 +42,12 @@ void close_tool_ends(pipes& p) {
 
 void send(const channel_writer& out, char kind, std::initializer_list<std::string> fields) {
   std::string line(1, kind);
-  for (const std::string& f : fields) line += "\t" + one_field(f);
-  out.line(line + "\n");
+  for (const std::string& f : fields) {
+    line += '\t';
+    line += one_field(f);
+  }
+  line += '\n';
+  out.line(line);
 }
 
 [[noreturn]] void setup_failed(const channel_writer& out, const std::string& what) {
