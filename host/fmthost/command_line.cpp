@@ -62,42 +62,70 @@ std::string option_named(std::string_view word, int short_option) {
   return std::string("-") + static_cast<char>(short_option);
 }
 
+// The option_bit of each option a command may refuse.
+struct given_bit {
+  int code;
+  option_bit bit;
+};
+constexpr given_bit kGivenBits[] = {
+    {'w', kOptionWidth},
+    {'b', kOptionShowBlanks},
+    {kModule, kOptionModule},
+    {kNames, kOptionNames},
+    {kDropBadLines, kOptionDropBadLines},
+    {kTimeout, kOptionTimeout},
+    {kNoLoad, kOptionNoLoad},
+    {'f', kOptionFile},
+    {kField, kOptionField},
+    {'d', kOptionDelimiter},
+    {kCsv, kOptionCsv},
+    {kJson, kOptionJson},
+    {kUnix, kOptionUnix},
+};
+
+// Takes the option getopt_long returned as code, with its value; false,
+// with the reason, for a bad value.
 bool take(int code, const char* value, command_line& out, std::string& error) {
+  for (const given_bit& g : kGivenBits) {
+    if (g.code == code) out.given |= g.bit;
+  }
   switch (code) {
-    case 'h': out.help = true; return true;
-    case kVersion: out.version = true; return true;
-    case 'b': out.show_blanks = true, out.given |= kOptionShowBlanks; return true;
-    case kModule: out.modules.emplace_back(value), out.given |= kOptionModule; return true;
-    case kNames: out.names = value, out.given |= kOptionNames; return true;
-    case kDropBadLines: out.drop_bad_lines = true, out.given |= kOptionDropBadLines; return true;
-    case kTimeout: out.timeout = value, out.given |= kOptionTimeout; return true;
-    case kNoLoad: out.no_load = true, out.given |= kOptionNoLoad; return true;
-    case 'f': out.files.emplace_back(value), out.given |= kOptionFile; return true;
-    case kCsv: out.csv = true, out.given |= kOptionCsv; return true;
-    case kJson: out.json = true, out.given |= kOptionJson; return true;
-    case kUnix: out.numbers = plain_numbers::unix_seconds, out.given |= kOptionUnix; return true;
+    case 'h': out.help = true; break;
+    case kVersion: out.version = true; break;
+    case 'b': out.show_blanks = true; break;
+    case kModule: out.modules.emplace_back(value); break;
+    case kNames: out.names = value; break;
+    case kDropBadLines: out.drop_bad_lines = true; break;
+    case kTimeout: out.timeout = value; break;
+    case kNoLoad: out.no_load = true; break;
+    case 'f': out.files.emplace_back(value); break;
+    case kCsv: out.csv = true; break;
+    case kJson: out.json = true; break;
+    case kUnix: out.numbers = plain_numbers::unix_seconds; break;
     case 'w':
-      out.given |= kOptionWidth;
       out.width = parse_whole_number(value);
       out.width_text = value;
-      if (!out.width) error = "width " + quoted(value) + " is not a whole number";
-      return out.width.has_value();
+      if (!out.width) {
+        error = "width " + quoted(value) + " is not a whole number";
+        return false;
+      }
+      break;
     case kField:
-      out.given |= kOptionField;
       out.field = parse_whole_number(value);
-      if (out.field && *out.field >= 1) return true;
-      error = "field " + quoted(value) + " is not a field number (1 or more)";
-      return false;
+      if (!out.field || *out.field < 1) {
+        error = "field " + quoted(value) + " is not a field number (1 or more)";
+        return false;
+      }
+      break;
     case 'd':
-      out.given |= kOptionDelimiter;
       if (std::strlen(value) != 1 || value[0] == '\n') {
         error = "delimiter " + quoted(value) + " is not one character (byte) other than a newline";
         return false;
       }
       out.delimiter = value[0];
-      return true;
+      break;
   }
-  return false;
+  return true;
 }
 
 }  // namespace
@@ -109,8 +137,8 @@ bool parse_command_line(int argc, char* const* argv, command_line& out, std::str
   optind = 0;  // a fresh scan, also when called more than once
   bool arguments_only = false;
   bool ended = false;  // a "--" was read: a later one is an argument
-  while (optind < argc || optind == 0) {
-    const int word = optind == 0 ? 1 : optind;
+  for (;;) {
+    const int word = optind == 0 ? 1 : optind;  // getopt_long sets 0 to 1 on its first call
     if (word >= argc) break;
     const std::string_view text = argv[word];
     // The first "--" ends the options, also after a FORMAT, where no

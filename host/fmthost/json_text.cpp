@@ -9,12 +9,22 @@ namespace {
 // The length of the valid UTF-8 sequence at text[at], 0 when there is none.
 size_t utf8_sequence(std::string_view text, size_t at) {
   const unsigned char lead = static_cast<unsigned char>(text[at]);
+  // The sequence's length and the lowest code point it may stand for
+  // (a longer form of a smaller one is no valid UTF-8).
   size_t length = 0;
   uint32_t lowest = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2, lowest = 0x80;
-  else if (lead >= 0xE0 && lead <= 0xEF) length = 3, lowest = 0x800;
-  else if (lead >= 0xF0 && lead <= 0xF4) length = 4, lowest = 0x10000;
-  else return 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    lowest = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    lowest = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    lowest = 0x10000;
+  } else {
+    return 0;
+  }
   if (at + length > text.size()) return 0;
   uint32_t code = lead & (0x7F >> length);
   for (size_t i = 1; i < length; ++i) {
