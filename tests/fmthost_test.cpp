@@ -934,6 +934,14 @@ TEST(FormatsCommand, ListsEveryFormatOfTheModulesFound) {
                           module_file("kelvanor.so") +
                           "\", \"min_width\": 3, \"max_width\": 37, \"default_width\": 29}\n]\n");
 
+  // A path is any bytes: the JSON stays valid, escaping what is no UTF-8.
+  const fs::path odd = scratch() / "say \"\xFF\xC3\xA9\"";
+  fs::create_directories(odd);
+  fs::copy_file(module_file("kelvamit.so"), odd / "kelvamit.so", fs::copy_options::overwrite_existing);
+  const run_result escaped = run({"formats", "--json"}, "", odd.string());
+  EXPECT_EQ(escaped.status, 0) << escaped.err;
+  EXPECT_TRUE(contains(escaped.out, "/say \\\"\\u00ff\xC3\xA9\\\"/kelvamit.so\"")) << escaped.out;
+
   // A module of the search path that does not load is reported, and the
   // others are listed.
   const fs::path searched = scratch() / "formats_searched";
