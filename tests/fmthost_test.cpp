@@ -394,6 +394,9 @@ INSTANTIATE_TEST_SUITE_P(
         refusal_case{{"format", "--csv", "DTDATE"}, "--delimiter and --csv need --field N"},
         refusal_case{{"format", "--field", "2", "DTDATE", "0"}, "--field reads lines of input, not VALUE arguments"},
         refusal_case{{"format", "-f", "-", "DTDATE", "0"}, "format takes VALUEs or input files (-f), not both"},
+        refusal_case{{"format", "--field", "2", "DTDATE", "-f", "in.tsv"},
+                     "--field reads lines of input, not VALUE arguments (\"-f\" comes after the FORMAT, where every "
+                     "word is a VALUE: options stand before it)"},
         refusal_case{{"format", "--json", "DTDATE"}, "format takes no --json"},
         refusal_case{{"info", "--csv", "kelvamit"}, "info takes no --csv"},
         refusal_case{{"formats", "DTDATE"}, "formats takes no arguments"},

@@ -68,8 +68,12 @@ TEST(RecordFields, WrittenFieldsReadBackAsTheyWere) {
                                           ",",       " , \" , "};
   for (char delimiter : {',', ';', '\t'}) {
     for (const std::string& text : texts) {
-      const std::string record = "x" + std::string(1, delimiter) + csv_field(text, delimiter) +
-                                 std::string(1, delimiter) + "y";
+      // Appended, not "literal" + std::string: g++ 12 at -O3 warns falsely there (-Wrestrict, GCC bug 105651).
+      std::string record = "x";
+      record += delimiter;
+      record += csv_field(text, delimiter);
+      record += delimiter;
+      record += 'y';
       const fmthost::located_field f = locate_csv_field(record, delimiter, 2);
       ASSERT_TRUE(f.found) << record;
       EXPECT_EQ(f.value, text) << record;

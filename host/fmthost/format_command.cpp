@@ -200,13 +200,27 @@ class value_stream {
   bool failed_ = false;
 };
 
+// A hint for VALUE arguments that read like options: after the FORMAT
+// every word is a value, so an option there was meant to stand before it.
+std::string options_hint(const command_line& cl) {
+  for (size_t i = 1; i < cl.arguments.size(); ++i) {
+    const std::string& a = cl.arguments[i];
+    if (a.size() >= 2 && a[0] == '-' && ((a[1] >= 'a' && a[1] <= 'z') || a[1] == '-')) {
+      return " (" + quoted(a) + " comes after the FORMAT, where every word is a VALUE: options stand before it)";
+    }
+  }
+  return {};
+}
+
 // The column options, checked; kExitOk or the status of the refusal.
 int choose_column(const command_line& cl, column_choice& column) {
   if (!cl.field) {
     if (cl.delimiter || cl.csv) return report("--delimiter and --csv need --field N"), kExitUsage;
     return kExitOk;
   }
-  if (cl.arguments.size() > 1) return report("--field reads lines of input, not VALUE arguments"), kExitUsage;
+  if (cl.arguments.size() > 1) {
+    return report("--field reads lines of input, not VALUE arguments" + options_hint(cl)), kExitUsage;
+  }
   column.number = static_cast<size_t>(*cl.field);
   column.csv = cl.csv;
   column.delimiter = cl.delimiter.value_or(cl.csv ? kCsvDelimiter : kDefaultDelimiter);
@@ -247,7 +261,7 @@ int run_format(const command_line& cl) {
   if (int rc = reject_options(cl, "format", kTakes); rc != kExitOk) return rc;
   if (cl.arguments.empty()) return report("format needs a FORMAT (try: fmthost format --help)"), kExitUsage;
   if (!cl.files.empty() && cl.arguments.size() > 1) {
-    return report("format takes VALUEs or input files (-f), not both"), kExitUsage;
+    return report("format takes VALUEs or input files (-f), not both" + options_hint(cl)), kExitUsage;
   }
   column_choice column;
   if (int rc = choose_column(cl, column); rc != kExitOk) return rc;

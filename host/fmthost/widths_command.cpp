@@ -10,7 +10,7 @@ namespace fmthost {
 namespace {
 
 constexpr char32_t kVisibleBlank = U'\u2423';  // OPEN BOX
-constexpr char kVisibleBlankFallback[] = "_";    // where the user's character set has no OPEN BOX
+constexpr char kVisibleBlankFallback = '_';      // where the user's character set has no OPEN BOX
 
 }  // namespace
 
@@ -29,7 +29,7 @@ int run_widths(const command_line& cl) {
   if (!v.ok) return report("value " + quoted(cl.arguments[1]) + ": " + v.error), kExitFailed;
 
   std::string visible_blank = in_user_charset(kVisibleBlank);
-  if (visible_blank.empty()) visible_blank = kVisibleBlankFallback;
+  if (visible_blank.empty()) visible_blank.assign(1, kVisibleBlankFallback);
   const int digits = static_cast<int>(std::to_string(format->max_width).size());
   bool failed = false;
   for (int32_t width = format->min_width; width <= format->max_width; ++width) {
