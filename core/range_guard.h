@@ -19,15 +19,16 @@ inline bool day_in_range(double day) { return RANGE_FIRST_DAY <= day && day < RA
 
 // floor(q) of a q that passes day_in_range; since both bounds are whole
 // numbers, floor(q) passes it exactly when q does. Every such q truncates
-// exactly to a 32-bit integer; one step down floors a negative fraction,
-// and a whole q is its own floor, which keeps the sign of -0.0 (whose
-// truncation is +0.0): t below q gives t, a tie q. The packed conversions
-// write their whole register, so they need no zeroing before them.
+// exactly to a 32-bit integer; one less floors a negative fraction, and a
+// whole q is its own floor, which keeps the sign of -0.0 (whose truncation
+// is +0.0): t below q gives t, a tie q. No branch: days before and after
+// day 0 come mixed, and a branch on the sign would mispredict on about
+// every second of them. The packed conversions write their whole
+// register, so they need no zeroing before them.
 inline double floor_day_in_range(double q) {
   const __m128d v = _mm_set_sd(q);
   __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(v));
-  // Laid out as the straight road: a negative q then takes no jump back.
-  if (__builtin_expect(_mm_comigt_sd(t, v), 1)) t = _mm_sub_sd(t, _mm_set_sd(1.0));
+  t = _mm_sub_sd(t, _mm_and_pd(_mm_cmplt_sd(v, t), _mm_set_sd(1.0)));  // 1.0 where t rounded up
   return _mm_cvtsd_f64(_mm_min_sd(t, v));
 }
 

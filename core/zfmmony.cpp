@@ -33,8 +33,11 @@ int32_t zfmmony(fmtctx* ctx) {
   ctx->outlen = w;
   if (const int32_t unchecked = core::stars_for_unchecked_width(out, w, kLimits); unchecked != RC_OK) return unchecked;
 
-  double year_cell = 0.0, month_cell = 0.0, day_cell = 0.0;
-  const int32_t converted = core::calendar_date(&year_cell, &month_cell, &day_cell, *ctx->value);
+  // Year, month and day, one after the other, as every caller hands them to the host.
+  double cells[3] = {};
+  const int32_t converted = core::calendar_date(&cells[0], &cells[1], &cells[2], *ctx->value);
+  const double year_cell = cells[0];
+  const double month_cell = cells[1];
 
   // A host that fails inside the range, gives a month outside 1..12 or a
   // year no integer holds, or offers no table or no name, gets stars: no

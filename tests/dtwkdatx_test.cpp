@@ -69,11 +69,14 @@ TEST(Dtwkdatx, ShowsTheSwappedLayoutOfTheDay) {
     world().host.use_names(*names);
     for (double x : seconds) {
       for (int32_t w = 0; w <= 45; ++w) {
-        const outcome got = run(dtwkdatx(), x, w, 0, flags_for(w));
         const outcome want = run(zfmwkdx(), std::floor(x / kDay), w, 0, flags_for(w));
-        EXPECT_EQ(got.status, want.status) << names->id << " x " << x << " width " << w;
-        EXPECT_FIELD(got.text, want.text) << names->id << " x " << x << " width " << w;
-        EXPECT_EQ(got.outlen, w);
+        // Checked with 0 decimals, and unchecked with decimals that change nothing.
+        for (const int32_t decimals : {0, 3}) {
+          const outcome got = run(dtwkdatx(), x, w, decimals, decimals == 0 ? flags_for(w) : 0);
+          EXPECT_EQ(got.status, want.status) << names->id << " x " << x << " width " << w << " decimals " << decimals;
+          EXPECT_FIELD(got.text, want.text) << names->id << " x " << x << " width " << w << " decimals " << decimals;
+          EXPECT_EQ(got.outlen, w);
+        }
       }
     }
   }

@@ -392,8 +392,8 @@ TEST(CheckContainment, TheToolsOwnFailuresAreNotTheModules) {
   const program_run few_fds = run_in_shell("ulimit -n 5 && exec \"$0\" \"$@\"", {"check", module_file("kelvamit.so")});
   EXPECT_EQ(few_fds.status, 2) << few_fds.out;
   EXPECT_EQ(few_fds.err, "fmthost: cannot make a pipe: Too many open files\n");
-  EXPECT_TRUE(contains(few_fds.out, "pass  entry descriptor (pcn_KELVAMIT)")) << few_fds.out;
-  EXPECT_FALSE(contains(few_fds.out, "FAIL")) << few_fds.out;
+  EXPECT_TRUE(contains(few_fds.out, "pass  ELF64 x86-64 shared object\n")) << few_fds.out;
+  EXPECT_FALSE(contains(few_fds.out, "loads in the reference host")) << few_fds.out;
 
   // Output that cannot be written ends check at its first line, long
   // before a module that sleeps would meet its limit.
@@ -493,7 +493,7 @@ TEST(CheckCommandLine, HelpSaysThatCheckRunsTheModulesCode) {
   const program_run r = run({"check", "--help"});
   EXPECT_EQ(r.status, 0);
   for (const char* part : {"Usage: fmthost check [--timeout SECONDS] [--no-load] MODULE\n",
-                           "loads MODULE and runs its code", "--no-load"}) {
+                           "loads MODULE and runs its code", "--no-load", "PID namespace", "SSE\nand x87"}) {
     EXPECT_TRUE(contains(r.out, part)) << part << "\n" << r.out;
   }
 }

@@ -91,6 +91,7 @@ constexpr compiled_locale kLocales[] = {
     {"ru_RU", "UTF-8", "ru_RU.UTF-8"},    {"ru_RU", "KOI8-R", "ru_RU.KOI8-R"},
     {"tr_TR", "UTF-8", "tr_TR.UTF-8"},    {"el_GR", "UTF-8", "el_GR.UTF-8"},
     {nullptr, "UTF-8", "mixed_XX.UTF-8"},  // kMixedSource
+    {"C", "UTF-8", "C.UTF-8"},             // the user's locale of most tests
 };
 
 // Compiles kLocales into a temporary directory, all at once, and sets
@@ -103,7 +104,7 @@ class compiled_locales : public ::testing::Environment {
 
   void SetUp() override {
     instance_ = this;
-    for (const char* needed : {"de_DE", "ru_RU", "tr_TR", "el_GR"}) {
+    for (const char* needed : {"de_DE", "ru_RU", "tr_TR", "el_GR", "C"}) {
       if (!fs::exists(fs::path(kLocaleSources) / needed)) {
         skip_reason_ = std::string("no locale source ") + kLocaleSources + "/" + needed +
                        " (the package locales provides them)";

@@ -107,17 +107,26 @@ host::name_set odd_names() {
           {"Kappa", "Alpharome", "Bet", "Gimelgim", "Dal", "Hexagonal", "Waw"}};
 }
 
-// Widths 0 to 45 (3 to 37 checked, the rest not) for every layout.
+// Widths 0 to 45 (3 to 37 checked, the rest not) for every layout, with
+// decimals 0, with the most the check lets through, and unchecked with
+// decimals that no check would pass: none changes the text.
 void expect_model_at_every_width(int64_t day, const host::name_set& names) {
   const date_texts t = texts_of(day, names);
   for (const layout_case& layout : kLayouts) {
     for (int32_t w = 0; w <= 45; ++w) {
       const expected e = model(w, t, layout.swapped);
-      const outcome o = run(layout.function(), static_cast<double>(day), w, 0, flags_for(w));
-      EXPECT_EQ(o.status, e.status) << layout.name << " " << names.id << " day " << day << " width " << w;
-      EXPECT_FIELD(o.text, e.text)
-          << layout.name << " " << names.id << " day " << day << " width " << w;
-      EXPECT_EQ(o.outlen, w);
+      const struct {
+        int32_t decimals;
+        uint8_t flags;
+      } records[] = {{0, flags_for(w)}, {36, flags_for(w)}, {40, 0}};
+      for (const auto& r : records) {
+        const outcome o = run(layout.function(), static_cast<double>(day), w, r.decimals, r.flags);
+        const std::string what = std::string(layout.name) + " " + names.id + " day " + std::to_string(day) +
+                                 " width " + std::to_string(w) + " decimals " + std::to_string(r.decimals);
+        EXPECT_EQ(o.status, e.status) << what;
+        EXPECT_FIELD(o.text, e.text) << what;
+        EXPECT_EQ(o.outlen, w) << what;
+      }
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <locale.h>
 
 #include <cctype>
+#include <cstring>
 
 #include "host/refhost/charset_conversion.h"
 
@@ -57,12 +58,17 @@ field_display::field_display(const std::string& fields_charset) {
 }
 
 std::string_view field_display::converted(std::string_view field) {
-  text_.clear();
+  // Each block starts at most 7 bytes after the one before, so 8 a byte
+  // of the field hold the last block whole.
+  if (text_.size() < field.size() * sizeof(shown_byte)) text_.resize(field.size() * sizeof(shown_byte));
+  char* const start = text_.data();
+  char* out = start;
   for (char c : field) {
     const shown_byte& entry = table_[static_cast<unsigned char>(c)];
-    text_.append(entry.bytes, entry.size);
+    std::memcpy(out, &entry, sizeof entry);
+    out += entry.size;
   }
-  return text_;
+  return {start, static_cast<size_t>(out - start)};
 }
 
 }  // namespace fmthost

@@ -35,10 +35,13 @@ class field_display {
  private:
   std::string_view converted(std::string_view field);
 
+  // What one byte of a field shows as: up to 7 bytes, copied as one 8-byte
+  // block whose size byte the next block or the text's end leaves behind.
   struct shown_byte {
-    uint8_t size;
     char bytes[7];
+    uint8_t size;
   };
+  static_assert(sizeof(shown_byte) == 8);
   bool as_is_ = true;
   std::array<shown_byte, 256> table_{};
   std::string text_;

@@ -17,7 +17,6 @@ std::string code_point(char32_t c) {
   return text;
 }
 
-
 }  // namespace
 
 bool choose_names(const std::optional<std::string>& id, chosen_names& out, std::string& error) {
@@ -48,6 +47,10 @@ bool choose_names(const std::optional<std::string>& id, chosen_names& out, std::
       }
       return false;
     case host::locale_names_status::no_single_byte_charset: {
+      if (found.misfit_name.empty()) {  // iconv knows none of the candidates
+        error = "the names of " + named + " fit no single-byte character set: iconv converts to none of them";
+        return false;
+      }
       const std::string glyph = in_user_charset(found.misfit);
       error = "the names of " + named + " fit no single-byte character set: " + code_point(found.misfit) +
               (glyph.empty() ? "" : " '" + glyph + "'") + " of " + found.misfit_name + " is in none of "

@@ -4,7 +4,6 @@
 #include <langinfo.h>
 #include <locale.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -15,6 +14,7 @@ namespace {
 
 constexpr size_t kMonths = 12;
 constexpr size_t kWeekdays = 7;
+
 // A name as its characters, and which name it is, for messages.
 struct decoded_name {
   std::string label;
@@ -46,6 +46,35 @@ bool decode(const std::vector<std::string>& names, const char* charset, std::vec
 // One character in the candidate's byte, or false when it has none.
 bool encode_one(charset_conversion& to_candidate, char32_t c, std::string& out) {
   return to_candidate.convert(utf32le_unit(c), out) && out.size() == 1;
+}
+
+// Where a candidate stopped: the characters it held before the one it
+// has no byte for, that character, and the name it is in.
+struct candidate_stop {
+  size_t held = 0;
+  char32_t character = 0;
+  const std::string* name = nullptr;
+};
+
+// The names in the candidate, one byte a character; false, with where it
+// stopped, when a character has no byte there.
+bool encode_all(const std::vector<decoded_name>& decoded, charset_conversion& to_candidate,
+                std::vector<std::string>& encoded, candidate_stop& stop) {
+  std::string one;
+  for (const decoded_name& name : decoded) {
+    std::string bytes;
+    for (char32_t c : name.characters) {
+      if (!encode_one(to_candidate, c, one)) {
+        stop.character = c;
+        stop.name = &name.label;
+        return false;
+      }
+      bytes += one;
+      ++stop.held;
+    }
+    encoded.push_back(std::move(bytes));
+  }
+  return true;
 }
 
 bool is_single_byte(locale_t locale) {
@@ -84,38 +113,22 @@ locale_names_status read_locale_names(const std::string& locale, locale_names& o
   // Names that iconv cannot read in the locale's own set are as good as no
   // locale data.
   if (!decode(names, own_charset.c_str(), decoded)) return locale_names_status::unknown_locale;
-  size_t farthest = 0;  // characters the best candidate so far held before its misfit
+  candidate_stop best;  // of the candidate that held the most
   for (const char* candidate : SINGLE_BYTE_CANDIDATES) {
     charset_conversion to_candidate(candidate, "UTF-32LE");
     if (!to_candidate.known()) continue;
     std::vector<std::string> encoded;
-    size_t held = 0;
-    bool fits = true;
-    for (const decoded_name& name : decoded) {
-      std::string bytes, one;
-      for (char32_t c : name.characters) {
-        if (!encode_one(to_candidate, c, one)) {
-          fits = false;
-          if (out.misfit == 0 || held > farthest) {
-            farthest = held;
-            out.misfit = c;
-            out.misfit_name = name.label;
-          }
-          break;
-        }
-        bytes += one;
-        ++held;
-      }
-      if (!fits) break;
-      encoded.push_back(std::move(bytes));
-    }
-    if (fits) {
+    candidate_stop stop;
+    if (encode_all(decoded, to_candidate, encoded, stop)) {
       store(encoded, out.names);
       out.charset = candidate;
-      out.misfit = 0;
-      out.misfit_name.clear();
       return locale_names_status::ok;
     }
+    if (!best.name || stop.held > best.held) best = stop;
+  }
+  if (best.name) {
+    out.misfit = best.character;
+    out.misfit_name = *best.name;
   }
   return locale_names_status::no_single_byte_charset;
 }

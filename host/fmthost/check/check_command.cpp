@@ -131,6 +131,7 @@ std::optional<std::string> run_loaded_checks(const host::module_file& file, doub
       {loaded_step::version, loaded_step::load},
   };
   for (const auto& p : plan) {
+    if (tool_error || report.broken()) break;
     if (p.needs && !passed[*p.needs]) {
       passed[p.step] = false;
       const std::string needed = loaded_check_name(*p.needs);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host/loader/module_file.h"
-#include "host/fmthost/check/bounded_child.h"
+#include "host/fmthost/check/check_channel.h"
 
 namespace fmthost {
 

@@ -263,7 +263,7 @@ std::vector<std::string> process_changes(const process_state& b, const process_s
   if (a.children != b.children) out.push_back(count_change(b.children, a.children, "process", "processes"));
   if (a.cwd != b.cwd) out.push_back("changed the working directory to " + a.cwd);
   if (a.umask != b.umask) out.push_back("changed the umask from " + b.umask + " to " + a.umask);
-  compare_environment(b, a, out);
+  if (a.environment != b.environment) compare_environment(b, a, out);
   for (size_t i = 0; i < std::size(kLocaleCategories) && i < a.locale.size() && i < b.locale.size(); ++i) {
     if (a.locale[i] != b.locale[i]) {
       out.push_back(std::string(kLocaleCategories[i].name) + " changed from " + b.locale[i] + " to " + a.locale[i]);

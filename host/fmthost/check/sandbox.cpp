@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/signalfd.h>
@@ -112,6 +113,16 @@ void end_every_process(containment how) {
   }
 }
 
+// A /proc of the check's own namespace over the tool's, in the check's
+// own mount namespace: module code sees no process but the check's.
+// Where the kernel refuses the mount, the tool's pid is still out of the
+// namespace's reach, only not hidden.
+void show_only_the_namespace() {
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
+    ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr);
+  }
+}
+
 struct keeper_plan {
   containment how;
   pipes* p;
@@ -138,6 +149,7 @@ struct keeper_plan {
   char self[32] = {};
   if (::readlink("/proc/self", self, sizeof self - 1) < 0) setup_failed(out, "cannot read /proc/self");
   send(out, line_kind::kCheckPid, {self});
+  if (plan.how != containment::process_group) show_only_the_namespace();
   (*plan.body)(out);
   ::_exit(0);
 }
@@ -217,10 +229,10 @@ struct keeper_plan {
   const uid_t uid = ::getuid();
   const gid_t gid = ::getgid();
   containment how = containment::pid_namespace;
-  int error = ::unshare(CLONE_NEWPID) == 0 ? 0 : errno;
+  int error = ::unshare(CLONE_NEWPID | CLONE_NEWNS) == 0 ? 0 : errno;
   if (error == EPERM) {  // not allowed without privileges: they come with a user namespace
     how = containment::user_and_pid_namespace;
-    error = ::unshare(CLONE_NEWUSER | CLONE_NEWPID) == 0 ? 0 : errno;
+    error = ::unshare(CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNS) == 0 ? 0 : errno;
     if (error == 0 && !keep_own_ids(uid, gid)) setup_failed(out, "cannot map the user namespace's ids");
   }
   std::string why_not;

@@ -3,10 +3,11 @@
 //
 //   tool -> starter -> keeper -> the check's own process (module code)
 //
-// The starter makes a PID namespace (with a user namespace when it may not
-// otherwise) and starts the keeper in it, as its init: the check's process
-// cannot see or signal the tool, and when the keeper ends, the kernel ends
-// everything in the namespace. The keeper dies with the starter, and the
+// The starter makes a PID and a mount namespace (with a user namespace
+// when it may not otherwise) and starts the keeper in it, as its init; the
+// check's process mounts the namespace's own /proc. It cannot see or
+// signal the tool, and when the keeper ends, the kernel ends everything in
+// the namespace. The keeper dies with the starter, and the
 // starter with the tool, through their parent-death signals, even when the
 // tool is killed. Where no namespace can be made, the keeper is a
 // subreaper in a session of its own that kills every descendant when the

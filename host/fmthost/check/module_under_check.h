@@ -1,0 +1,76 @@
+// The module as one check of fmthost check brings it up, in the check's
+// own process: loaded afresh into a reference host, then as far as the
+// check needs (mcn_main, the registration requests). Each stage names the
+// module code it runs on the channel first, and answers why it failed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frame/host_records.h"
+#include "host/fmthost/check/check_channel.h"
+#include "host/fmthost/module_view.h"
+#include "host/loader/module_file.h"
+#include "host/loader/module_loader.h"
+#include "host/refhost/reference_host.h"
+
+namespace fmthost {
+
+inline constexpr int32_t kMostFormats = 64;  // more items than this is no sane list
+
+class module_under_check {
+ public:
+  module_under_check(const host::module_file& file, const child_channel& channel) : file_(file), channel_(channel) {}
+  module_under_check(const module_under_check&) = delete;
+  module_under_check& operator=(const module_under_check&) = delete;
+  // The child ends without unloading, so that no module code runs after
+  // the check it belongs to.
+  ~module_under_check() { static_cast<void>(library_.release()); }
+
+  // Each stage: empty when the module came up so far, else why not.
+  std::optional<std::string> load();
+  std::optional<std::string> call_control_entry();
+  // From mcn_main's answer to the registration entry, every address
+  // checked to lie inside the module before it is read.
+  std::optional<std::string> find_entry();
+  // Request 1 as later checks need it: the items, checked to lie inside.
+  std::optional<std::string> request_list();
+  std::optional<std::string> request_functions();
+
+  void* symbol(const char* name) const { return library_->symbol(name); }
+  template <typename T>
+  T function(const char* name) const { return library_->function<T>(name); }
+
+  host::reference_host& host() { return host_; }
+  const module_view& view() const { return *view_; }
+  const child_channel& channel() const { return channel_; }
+  registration_entry entry() const { return entry_; }
+  const std::vector<host::format_entry>& formats() const { return formats_; }
+
+ private:
+  bool inside(const void* address, size_t size) const {
+    return view_->file_address(address) && view_->file_address(static_cast<const char*>(address) + size - 1);
+  }
+
+  const host::module_file& file_;
+  const child_channel& channel_;
+  host::reference_host host_;
+  std::unique_ptr<host::loaded_library> library_;
+  std::optional<module_view> view_;
+  const image_info* image_ = nullptr;
+  registration_entry entry_ = nullptr;
+  std::vector<host::format_entry> formats_;
+};
+
+
+// "a, b, c".
+inline std::string joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
+  return out;
+}
+
+}  // namespace fmthost
