@@ -875,6 +875,16 @@ INSTANTIATE_TEST_SUITE_P(
         column_case{"CsvQuoteNeverClosed", {"--csv", "--field", "2"}, "DTDATE", "0,\"open\n", 1, "0,\"open\n",
                     "fmthost: line 1: \"0,\\x22open\": not a CSV record: a quoted field has no closing quote\n"}));
 
+TEST(ColumnMode, ARecordCutByAnOverlongLineKeepsTheLinesAfterItInPlace) {
+  const std::string input = "a,\"open\n" + std::string(70000, 'x') + "\nnext,0\n";
+  const run_result r = run({"format", "--csv", "--field", "2", "DTDATE"}, input);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "a,\"open\n???????\nnext,01Jan60\n");
+  EXPECT_EQ(r.err,
+            "fmthost: line 1: \"a,\\x22open\\x0A\": the record is longer than 65536 bytes\n"
+            "fmthost: line 2: \"" + std::string(60, 'x') + "...\": the line is longer than 65536 bytes\n");
+}
+
 TEST(InputFiles, AreReadInTurnAndNamedInMessages) {
   const fs::path first = write_file("first.txt", "0\nnope\n");
   const fs::path second = write_file("second.csv", "\xEF\xBB\xBF" "x,86400\n");

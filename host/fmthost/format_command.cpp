@@ -101,8 +101,9 @@ class value_stream {
       if (s == line_reader::status::end) break;
       const place where{name, "line", line.number};
       if (line.overlong) {
-        bad(where, line.text, "the line is longer than " + std::to_string(kLongestLine) + " bytes");
+        if (!record.empty()) keep_record(record, {name, "line", record_line});
         record.clear();
+        bad(where, line.text, "the line is longer than " + std::to_string(kLongestLine) + " bytes");
         continue;
       }
       if (!column_.csv || (record.empty() && !csv_record_is_open(line.text, column_.delimiter))) {
@@ -115,8 +116,7 @@ class value_stream {
         one_line(record, {name, "line", record_line});
         record.clear();
       } else if (record.size() >= kLongestLine) {
-        bad({name, "line", record_line}, record,
-            "the record is longer than " + std::to_string(kLongestLine) + " bytes");
+        keep_record(record, {name, "line", record_line});
         record.clear();
       } else {
         record.push_back('\n');
@@ -180,6 +180,15 @@ class value_stream {
     report(where.text() + ": " + quoted(text) + ": " + why);
     failed_ = true;
     return !drop_bad_;
+  }
+
+  // A CSV record that grew too long, or was cut by an overlong line: its
+  // lines are written as they were, so that the lines after it keep their
+  // places.
+  void keep_record(std::string_view record, const place& where) {
+    if (!announce_bad(where, record, "the record is longer than " + std::to_string(kLongestLine) + " bytes")) return;
+    out_.append(record);
+    if (!record.ends_with('\n')) out_.put('\n');
   }
 
   void bad(const place& where, std::string_view text, const std::string& why) {
