@@ -1,5 +1,6 @@
 # Where an install puts things, below the prefix:
-#   bin/fmthost, lib/kelv/<module>.so, share/doc/kelv/, share/man/man1/
+#   bin/fmthost, lib/kelv/<module>.so, share/doc/kelv/, share/man/man1/,
+#   share/bash-completion/completions/
 #   (component runtime, the kelv package), and include/kelv/,
 #   share/pkgconfig/kelv.pc, lib/cmake/kelv/, share/doc/kelv-dev/ (component
 #   dev, the kelv-dev package).

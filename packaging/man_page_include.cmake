@@ -35,13 +35,20 @@ foreach(command IN LISTS commands)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${FMTHOST} ${command} --help failed (${status})")
   endif()
+  # The VALUE forms and the exit statuses that follow a command's own text
+  # are on the page once, from the tool's help.
+  foreach(shared IN ITEMS "A VALUE is one of:" "Exit status:")
+    string(FIND "${text}" "\n${shared}\n" at)
+    if(at GREATER -1)
+      string(SUBSTRING "${text}" 0 ${at} text)
+      string(APPEND text "\n")
+    endif()
+  endforeach()
   # Plain text into roff: backslashes and hyphens escaped, a line that
   # starts with a control character made literal.
   string(REPLACE "\\" "\\e" text "${text}")
   string(REPLACE "-" "\\-" text "${text}")
   string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" text "${text}")
-  # The one character beyond ASCII the tool shows, as groff names it.
-  string(REPLACE "␣" "\\[u2423]" text "${text}")
   string(HEX "${text}" bytes)
   if(bytes MATCHES "^(..)*[89a-f]")
     message(FATAL_ERROR "${FMTHOST} ${command} --help: a character beyond ASCII "

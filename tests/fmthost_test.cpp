@@ -65,6 +65,14 @@ struct io_paths {
   bool output_closed = false;  // no standard output at all
 };
 
+// Runs fmthost with args and options as they are.
+run_result run_with(const std::vector<std::string>& args, const kelv_test::run_options& options) {
+  std::vector<std::string> argv = {FMTHOST_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const kelv_test::program_run r = kelv_test::run_program(argv, options);
+  return {r.status, r.out, r.err};
+}
+
 // Runs fmthost with args, input on standard input, and the environment
 // of this process with KELV_MODULE_PATH replaced by module_path (unset
 // when empty).
@@ -77,10 +85,7 @@ run_result run(const std::vector<std::string>& args, const std::string& input = 
   options.output_closed = io.output_closed;
   options.env["KELV_MODULE_PATH"] =
       module_path.empty() ? std::nullopt : std::optional<std::string>(module_path);
-  std::vector<std::string> argv = {FMTHOST_PATH};
-  argv.insert(argv.end(), args.begin(), args.end());
-  const kelv_test::program_run r = kelv_test::run_program(argv, options);
-  return {r.status, r.out, r.err};
+  return run_with(args, options);
 }
 
 std::string module_file(const char* name) { return host::build_module_dir() + "/" + name; }
@@ -286,13 +291,26 @@ TEST(BadInput, ArgumentValuesAreNamedByPositionAndKeepTheirLine) {
   EXPECT_EQ(dropped.out, "01Jan60\n");
 }
 
-TEST(BadInput, AnOverlongLineIsOneBadLine) {
-  const std::string input = "0\n" + std::string(70000, '7') + "\n86400\n";
+TEST(BadInput, AnOverlongLineIsOneBadLineQuotedFromItsStart) {
+  // 65536 bytes is the longest line: one more makes it overlong, and the
+  // message quotes its first bytes, not what follows the first 64 KiB.
+  const std::string longest = std::string(65535, ' ') + "0";
+  const std::string overlong = "head" + std::string(65533, '7');
+  const std::string input = "0\n" + longest + "\n" + overlong + "\n86400\n" + overlong;
   const run_result r = run({"format", "DTDATE"}, input);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "01Jan60\n???????\n02Jan60\n");
-  EXPECT_TRUE(contains(r.err, "line 2: \"777")) << r.err;
-  EXPECT_TRUE(contains(r.err, "the line is longer than 65536 bytes")) << r.err;
+  EXPECT_EQ(r.out, "01Jan60\n01Jan60\n???????\n02Jan60\n???????\n");
+  EXPECT_EQ(r.err, "fmthost: line 3: \"head" + std::string(56, '7') + "...\": the line is longer than 65536 bytes\n"
+                   "fmthost: line 5: \"head" + std::string(56, '7') + "...\": the line is longer than 65536 bytes\n");
+}
+
+TEST(BadInput, AByteOrderMarkStartsOnlyTheFirstLine) {
+  const run_result r = run({"format", "DTDATE"}, "\xEF\xBB\xBF" "2026-03-09\n\xEF\xBB\xBF" "0\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "09Mar26\n???????\n");
+  EXPECT_TRUE(contains(r.err, "line 2: \"\\xEF\\xBB\\xBF0\": not a number")) << r.err;
+  // A file that is a byte-order mark and nothing else has no lines.
+  EXPECT_EQ(run({"format", "DTDATE"}, "\xEF\xBB\xBF").out, "");
 }
 
 TEST(BadInput, ANulByteIsNamedAsSuch) {
@@ -368,7 +386,20 @@ INSTANTIATE_TEST_SUITE_P(
         refusal_case{{"format", "--names", "", "DTDATE"}, "no name set \"\"; known name sets: "},
         refusal_case{{"format", "--bogus", "DTDATE"}, "unknown option \"--bogus\""},
         refusal_case{{"frobnicate"}, "unknown command \"frobnicate\""},
-        refusal_case{{"widths", "DTDATE", "2026-02-30"}, "day 30 is not in 1..28"},
+        refusal_case{{"format", "--n", "x", "DTDATE"}, "option \"--n\" is ambiguous"},
+        refusal_case{{"format", "-w"}, "option -w needs a value"},
+        refusal_case{{"format", "--field", "0", "DTDATE"}, "field \"0\" is not a field number (1 or more)"},
+        refusal_case{{"format", "--field", "x", "DTDATE"}, "field \"x\" is not a field number"},
+        refusal_case{{"format", "--field", "2", "-d", "ab", "DTDATE"}, "delimiter \"ab\" is not one character"},
+        refusal_case{{"format", "--csv", "DTDATE"}, "--delimiter and --csv need --field N"},
+        refusal_case{{"format", "--field", "2", "DTDATE", "0"}, "--field reads lines of input, not VALUE arguments"},
+        refusal_case{{"format", "-f", "-", "DTDATE", "0"}, "format takes VALUEs or input files (-f), not both"},
+        refusal_case{{"format", "--field", "2", "DTDATE", "-f", "in.tsv"},
+                     "--field reads lines of input, not VALUE arguments (\"-f\" comes after the FORMAT, where every "
+                     "word is a VALUE: options stand before it)"},
+        refusal_case{{"format", "--json", "DTDATE"}, "format takes no --json"},
+        refusal_case{{"info", "--csv", "kelvamit"}, "info takes no --csv"},
+        refusal_case{{"formats", "DTDATE"}, "formats takes no arguments"},
         refusal_case{{"info", "-w", "5", "kelvanor"}, "info takes no width"},
         refusal_case{{"info", "--unix", "kelvanor"}, "info takes no --unix"},
         refusal_case{{"widths", "--drop-bad-lines", "DTDATE", "0"}, "widths takes no --drop-bad-lines"}));
@@ -438,10 +469,19 @@ TEST(WidthsCommand, TakesEveryValueForm) {
             "5  10Mar\n6   10Mar\n7  10Mar26\n8   10Mar26\n9  10Mar2026\n");
 }
 
-TEST(WidthsCommand, ShowsBlanksOnRequest) {
-  const run_result r = run({"widths", "--show-blanks", "DTDATE", "2026-03-09"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "5  09Mar\n6  \u242309Mar\n7  09Mar26\n8  \u242309Mar26\n9  09Mar2026\n");
+TEST(WidthsCommand, ShowsBlanksOnRequestInTheTerminalsCharacterSet) {
+  const struct {
+    const char* locale;
+    const char* blank;
+  } cases[] = {{"C.UTF-8", "\u2423"}, {"C", "_"}, {"POSIX", "_"}, {"xx_NOWHERE.UTF-8", "_"}};
+  for (const auto& c : cases) {
+    kelv_test::run_options options;
+    options.env["LC_ALL"] = c.locale;
+    const run_result r = run_with({"widths", "-b", "DTDATE", "2026-03-09"}, options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string b = c.blank;
+    EXPECT_EQ(r.out, "5  09Mar\n6  " + b + "09Mar\n7  09Mar26\n8  " + b + "09Mar26\n9  09Mar2026\n") << c.locale;
+  }
 }
 
 // ---- info --------------------------------------------------------------------------
@@ -641,6 +681,18 @@ TEST_P(ExitStatus, FollowsTheTable) {
 }
 
 const io_paths kFullDisk{"", "/dev/full"};
+
+// A file of 400,000 lines, a good value and a bad one in turn: far more
+// output than one buffer, and a message for every second line that were
+// it all read.
+std::string many_lines_file() {
+  static const std::string path = [] {
+    std::string text;
+    for (int i = 0; i < 200000; ++i) text += "86400\nnot a value\n";
+    return write_file("many_lines.txt", text).string();
+  }();
+  return path;
+}
 const io_paths kDirectoryAsInput{"/", ""};
 const io_paths kNoOutput{"", "", true};
 
@@ -662,7 +714,45 @@ INSTANTIATE_TEST_SUITE_P(
         exit_case{"CheckOfAMissingFile", {"check", "/nonexistent/missing.so"}, {}, 2, "/nonexistent/missing.so"},
         // No exception or abort: whatever goes wrong ends in one message.
         exit_case{"InfoOfADirectory", {"info", "/"}, {}, 2, "fmthost: "},
-        exit_case{"FormatWithADirectoryAsModule", {"--module", "/", "format", "DTDATE", "0"}, {}, 2, "fmthost: "}));
+        exit_case{"FormatWithADirectoryAsModule", {"--module", "/", "format", "DTDATE", "0"}, {}, 2, "fmthost: "},
+        // A bad value fails every command that takes values alike.
+        exit_case{"FormatOfABadValue", {"format", "DTDATE", "2026-02-30"}, {}, 1, "day 30 is not in 1..28"},
+        exit_case{"WidthsOfABadValue", {"widths", "DTDATE", "2026-02-30"}, {}, 1, "day 30 is not in 1..28"},
+        exit_case{"WidthsOfAnotherBadValue", {"widths", "DTDATE", "bad"}, {}, 1, "value \"bad\": not a number"},
+        exit_case{"FormatsToAFullDisk", {"formats"}, kFullDisk, 2, "cannot write the output: No space"},
+        // A write error ends the command at once, whatever the input is:
+        // no more lines are read and no more messages written.
+        exit_case{"FormatFromAFileToAFullDisk", {"format", "DTDATE"}, {many_lines_file(), "/dev/full"}, 2,
+                  "fmthost: cannot write the output: No space left on device"},
+        exit_case{"ColumnsFromAFileToAFullDisk", {"format", "--field", "1", "DTDATE"},
+                  {many_lines_file(), "/dev/full"}, 2, "fmthost: cannot write the output: No space left on device"}));
+
+TEST(ExitStatus, AWriteErrorEndsInputFromAPipeThatStaysOpen) {
+  kelv_test::run_options options;
+  options.input_pipe = true;
+  options.output_path = "/dev/full";
+  const kelv_test::running_program p = kelv_test::start_program({FMTHOST_PATH, "format", "DTDATE"}, options);
+  const std::string lines = "0\n86400\n";
+  ASSERT_EQ(write(p.in, lines.data(), lines.size()), ssize_t(lines.size()));
+  // The input is not closed: the tool ends by itself, or the run's alarm
+  // ends it with a signal.
+  std::string err;
+  EXPECT_TRUE(kelv_test::read_until(p.err, err, "\n"));
+  EXPECT_EQ(kelv_test::wait_status(p.pid), 2);
+  EXPECT_EQ(err, "fmthost: cannot write the output: No space left on device\n");
+  close(p.in);
+  close(p.out);
+  close(p.err);
+}
+
+TEST(ExitStatus, AWriteErrorEndsEndlessInput) {
+  // Before, this never ended; each bad line is reported only while the
+  // output still takes what came before it.
+  const run_result r = run({"format", "DTDATE"}, "", "", {"/dev/urandom", "/dev/full"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.err.ends_with("fmthost: cannot write the output: No space left on device\n")) << r.err;
+  EXPECT_LE(lines_of(r.err).size(), 2u) << r.err;
+}
 
 TEST(ExitStatus, HelpAndReadmeShowTheSameTable) {
   const run_result help = run({"--help"});
@@ -701,7 +791,14 @@ TEST(Help, ForTheToolAndEachCommand) {
   const run_result tool = run({"--help"});
   EXPECT_EQ(tool.status, 0);
   EXPECT_EQ(tool.out.rfind("Usage: fmthost ", 0), 0u) << tool.out;
-  for (const char* command : {"format", "widths", "info", "check"}) {
+  // The tool's help lists every option, each at the start of its entry.
+  for (const char* option : {"  --module MODULE  ", "  --names ID  ", "  -w, --width WIDTH  ", "  -f, --file FILE  ",
+                             "  --field N  ", "  -d, --delimiter C  ", "  --csv  ", "  --drop-bad-lines  ",
+                             "  -b, --show-blanks  ", "  --json  ", "  --timeout SECONDS  ", "  --no-load  ",
+                             "  -h, --help  ", "  --version  "}) {
+    EXPECT_TRUE(contains(tool.out, option)) << option;
+  }
+  for (const char* command : {"format", "widths", "formats", "info", "check"}) {
     const run_result r = run({command, "--help"});
     EXPECT_EQ(r.status, 0) << command;
     EXPECT_EQ(r.out.rfind(std::string("Usage: fmthost ") + command, 0), 0u) << r.out;
@@ -712,6 +809,189 @@ TEST(Help, ForTheToolAndEachCommand) {
   const run_result nothing = run({});
   EXPECT_EQ(nothing.status, 2);
   EXPECT_TRUE(contains(nothing.err, "no command given")) << nothing.err;
+}
+
+// ---- columns and files ---------------------------------------------------------
+
+struct column_case {
+  const char* label;
+  std::vector<std::string> options;  // before the FORMAT
+  std::string format;
+  std::string input;
+  int status;
+  std::string out;
+  std::string err;  // all of standard error
+};
+void PrintTo(const column_case& c, std::ostream* os) { *os << c.label; }
+
+class ColumnMode : public ::testing::TestWithParam<column_case> {};
+
+TEST_P(ColumnMode, FormatsOneFieldAndKeepsTheRest) {
+  std::vector<std::string> args = {"format"};
+  args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+  args.push_back(GetParam().format);
+  const run_result r = run(args, GetParam().input);
+  EXPECT_EQ(r.status, GetParam().status) << r.err;
+  EXPECT_EQ(r.out, GetParam().out);
+  EXPECT_EQ(r.err, GetParam().err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ColumnMode,
+    ::testing::Values(
+        column_case{"TabsByDefault", {"--field", "2"}, "DTDATE", "a\t2026-03-09\t z \n\t0\n", 0,
+                    "a\t09Mar26\t z \n\t01Jan60\n", ""},
+        column_case{"CarriageReturnStays", {"--field", "2"}, "DTDATE", "a\t 0 \r\n", 0, "a\t01Jan60\r\n", ""},
+        column_case{"OtherDelimiter", {"-d", ";", "--field", "1"}, "DTDATE", "2026-03-09;x;;\n", 0,
+                    "09Mar26;x;;\n", ""},
+        column_case{"LastOfEmptyFields", {"--delimiter=:", "--field", "3"}, "DTDATE", "::86400\n", 0,
+                    "::02Jan60\n", ""},
+        column_case{"BadFieldGetsItsMarks", {"--field", "2"}, "DTDATE", "a\t2026-13-01\tc\nb\t0\tc\n", 1,
+                    "a\t???????\tc\nb\t01Jan60\tc\n",
+                    "fmthost: line 1, field 2: \"2026-13-01\": month 13 is not in 1..12\n"},
+        column_case{"MissingFieldKeepsItsLine", {"--field", "3"}, "DTDATE", "a\tb\nx\ty\t0\n", 1,
+                    "a\tb\nx\ty\t01Jan60\n", "fmthost: line 1: \"a\\x09b\": no field 3 (the line has 2)\n"},
+        column_case{"BadLinesDropped", {"--drop-bad-lines", "--field", "1"}, "DTDATE", "bad\t1\n0\t2\n", 1,
+                    "01Jan60\t2\n", "fmthost: line 1, field 1: \"bad\": not a number of seconds, an ISO date "
+                    "(2026-03-09), a date-time (2026-03-09T14:30:00), @UNIX-SECONDS, now or '.'\n"},
+        // CSV: quotes undone for the value, the field written in quotes
+        // when it holds the delimiter, every other byte kept.
+        column_case{"CsvQuotedFields", {"--csv", "--field", "2"}, "DTWKDATX",
+                    "1,\"2026-03-09\",\"say \"\"hi\"\", ok\"\n\"a,b\",1960-01-01,x\n", 0,
+                    "1,\"         Monday, 9 March 2026\",\"say \"\"hi\"\", ok\"\n"
+                    "\"a,b\",\"       Friday, 1 January 1960\",x\n", ""},
+        column_case{"CsvNoQuotesNeeded", {"--csv", "--field", "2"}, "DTDATE", "\"x,y\",\" 0 \"\r\n", 0,
+                    "\"x,y\",01Jan60\r\n", ""},
+        column_case{"CsvOtherDelimiter", {"--csv", "-d", ";", "--field", "2"}, "DTWKDATX",
+                    "\"a;b\";2026-03-09;\"c,d\"\n", 0, "\"a;b\";         Monday, 9 March 2026;\"c,d\"\n", ""},
+        column_case{"CsvRecordOverTwoLines", {"--csv", "--field", "2"}, "DTDATE",
+                    "\"two\nlines\",0\nnext,86400\nbad,x\n", 1, "\"two\nlines\",01Jan60\nnext,02Jan60\nbad,???????\n",
+                    "fmthost: line 4, field 2: \"x\": not a number of seconds, an ISO date (2026-03-09), a "
+                    "date-time (2026-03-09T14:30:00), @UNIX-SECONDS, now or '.'\n"},
+        column_case{"CsvTextAfterAClosingQuote", {"--csv", "--field", "2"}, "DTDATE", "\"ab\"c,0\n1,0\n", 1,
+                    "\"ab\"c,0\n1,01Jan60\n",
+                    "fmthost: line 1: \"\\x22ab\\x22c,0\": not a CSV record: a quoted field goes on after its "
+                    "closing quote\n"},
+        column_case{"CsvQuoteNeverClosed", {"--csv", "--field", "2"}, "DTDATE", "0,\"open\n", 1, "0,\"open\n",
+                    "fmthost: line 1: \"0,\\x22open\": not a CSV record: a quoted field has no closing quote\n"}));
+
+TEST(ColumnMode, ARecordCutByAnOverlongLineKeepsTheLinesAfterItInPlace) {
+  const std::string input = "a,\"open\n" + std::string(70000, 'x') + "\nnext,0\n";
+  const run_result r = run({"format", "--csv", "--field", "2", "DTDATE"}, input);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "a,\"open\n???????\nnext,01Jan60\n");
+  EXPECT_EQ(r.err,
+            "fmthost: line 1: \"a,\\x22open\\x0A\": the record is longer than 65536 bytes\n"
+            "fmthost: line 2: \"" + std::string(60, 'x') + "...\": the line is longer than 65536 bytes\n");
+}
+
+TEST(InputFiles, AreReadInTurnAndNamedInMessages) {
+  const fs::path first = write_file("first.txt", "0\nnope\n");
+  const fs::path second = write_file("second.csv", "\xEF\xBB\xBF" "x,86400\n");
+  const run_result r = run({"format", "-f", first.string(), "--file", "-", "-f", first.string(), "DTDATE"},
+                           "2026-03-09\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "01Jan60\n???????\n09Mar26\n01Jan60\n???????\n");
+  const std::string nope = ": \"nope\": not a number of seconds";
+  EXPECT_TRUE(contains(r.err, "fmthost: " + first.string() + ", line 2" + nope)) << r.err;
+  EXPECT_EQ(lines_of(r.err).size(), 2u) << r.err;
+
+  // Each file has its own first line; one that cannot be read is
+  // reported, the others are still read, and the status is 2.
+  const run_result columns = run({"format", "-f", second.string(), "-f", "/nonexistent/in.csv", "-f",
+                                  second.string(), "--csv", "--field", "2", "DTDATE"});
+  EXPECT_EQ(columns.status, 2);
+  EXPECT_EQ(columns.out, "x,02Jan60\nx,02Jan60\n");
+  EXPECT_EQ(columns.err, "fmthost: cannot open /nonexistent/in.csv: No such file or directory\n");
+
+  const run_result directory = run({"format", "-f", "/", "DTDATE"});
+  EXPECT_EQ(directory.status, 2);
+  EXPECT_EQ(directory.err, "fmthost: cannot read /: Is a directory\n");
+}
+
+// ---- command line ---------------------------------------------------------------
+
+TEST(CommandLine, OptionsEndAtTheFormatName) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  } cases[] = {
+      // A value that starts with '-' is a value after the FORMAT ...
+      {{"format", "-w", "5", "DTDATE", "-1.5", "-86400"}, 0, "31Dec\n31Dec\n"},
+      // ... and so is a word that reads like an option.
+      {{"format", "DTDATE", "-w", "5"}, 1, "???????\n01Jan60\n"},
+      // The first "--" ends the options, wherever it stands; a second one
+      // is a (bad) value.
+      {{"format", "DTDATE", "--", "-1", "--"}, 1, "31Dec59\n???????\n"},
+      // Before it, options stand before or after the command, in any
+      // spelling getopt_long takes, "--" ending them.
+      {{"-w5", "--module", "kelvamit", "format", "--drop-bad-lines", "DTDATE", "x", "0"}, 1, "01Jan\n"},
+      {{"format", "--wid=6", "--", "DTDATE", "0"}, 0, " 01Jan\n"},
+      {{"--", "format", "DTDATE", "0"}, 0, "01Jan60\n"},
+  };
+  for (const auto& c : cases) {
+    const run_result r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[1] << "\n" << r.err;
+    EXPECT_EQ(r.out, c.out) << c.args[1];
+  }
+}
+
+// ---- formats ----------------------------------------------------------------------
+
+TEST(FormatsCommand, ListsEveryFormatOfTheModulesFound) {
+  const run_result table = run({"formats"});
+  EXPECT_EQ(table.status, 0) << table.err;
+  EXPECT_EQ(table.out,
+            "FORMAT    MODULE    WIDTHS  DEFAULT\n"
+            "DTDATE    kelvamit  5-9     7\n"
+            "DTWKDATX  kelvanor  3-37    29\n");
+
+  const run_result json = run({"formats", "--json", "--module", module_file("kelvanor.so")});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out, "[\n  {\"format\": \"DTWKDATX\", \"module\": \"kelvanor\", \"path\": \"" +
+                          module_file("kelvanor.so") +
+                          "\", \"min_width\": 3, \"max_width\": 37, \"default_width\": 29}\n]\n");
+
+  // A path is any bytes: the JSON stays valid, escaping what is no UTF-8.
+  const fs::path odd = scratch() / "say \"\xFF\xC3\xA9\"";
+  fs::create_directories(odd);
+  fs::copy_file(module_file("kelvamit.so"), odd / "kelvamit.so", fs::copy_options::overwrite_existing);
+  const run_result escaped = run({"formats", "--json"}, "", odd.string());
+  EXPECT_EQ(escaped.status, 0) << escaped.err;
+  EXPECT_TRUE(contains(escaped.out, "/say \\\"\\u00ff\xC3\xA9\\\"/kelvamit.so\"")) << escaped.out;
+
+  // A module of the search path that does not load is reported, and the
+  // others are listed.
+  const fs::path searched = scratch() / "formats_searched";
+  fs::create_directories(searched);
+  fs::copy_file(module_file("kelvamit.so"), searched / "kelvamit.so", fs::copy_options::overwrite_existing);
+  write_file("formats_searched/notes.so", "not a module\n");
+  const run_result skipped = run({"formats"}, "", searched.string());
+  EXPECT_EQ(skipped.status, 1);
+  EXPECT_EQ(skipped.out, "FORMAT  MODULE    WIDTHS  DEFAULT\nDTDATE  kelvamit  5-9     7\n");
+  EXPECT_TRUE(contains(skipped.err, "notes.so is not a module")) << skipped.err;
+}
+
+// ---- resources ----------------------------------------------------------------------
+
+TEST(Resources, RunningOutIsTheToolsFailureNotTheModules) {
+#ifdef KELV_SANITIZED
+  GTEST_SKIP() << "the sanitizers' run-time needs descriptors of its own";
+#endif
+  // Five descriptors: enough to read a module file, too few to load it.
+  kelv_test::run_options options;
+  options.open_files = 5;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"format", "DTDATE", "0"}, std::vector<std::string>{"formats"}}) {
+    const run_result r = run_with(args, options);
+    EXPECT_EQ(r.status, 2) << args[0] << "\n" << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(contains(r.err, "Too many open files")) << r.err;
+    EXPECT_FALSE(contains(r.err, "(skipped)")) << r.err;
+    EXPECT_FALSE(contains(r.err, "unknown format")) << r.err;
+    EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+  }
 }
 
 }  // namespace

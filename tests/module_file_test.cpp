@@ -404,7 +404,9 @@ TEST_F(ModuleNames, ABareNameIsAFileOfTheCurrentDirectory) {
     const char* library_path;
   } cases[] = {{"good", "cut"}, {"cut", "good"}, {".", "good"}};
   const std::string cut_line = "fmthost: kelvamit.so is not a module: a loadable segment lies outside the file\n";
-  const std::string missing_line = "fmthost: cannot open kelvamit.so: No such file or directory\n";
+  const std::string missing_line = "fmthost: no module \"kelvamit.so\": no file of that name in the current "
+                                   "directory (a module name without .so is looked for in " +
+                                   host::build_module_dir() + ")\n";
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("in ") + c.cwd + ", LD_LIBRARY_PATH " + c.library_path);
     kelv_test::run_options options;
@@ -428,10 +430,12 @@ TEST_F(ModuleNames, ABareNameIsAFileOfTheCurrentDirectory) {
 }
 
 TEST_F(ModuleNames, ModuleOptionTakesANameOrAPath) {
+  const std::string not_found = "fmthost: no module \"kelvanox\": no file of that name in the current directory, "
+                                "and no kelvanox.so in " + host::build_module_dir() + "\n";
   const struct {
     std::vector<std::string> args;
     int status;
-    const char* out;
+    const char* out;  // nullptr: not compared
     const char* err;
   } cases[] = {
       {{"--module", "kelvanor", "format", "DTWKDATX", "2026-03-09"}, 0, "         Monday, 9 March 2026\n", ""},
@@ -440,16 +444,26 @@ TEST_F(ModuleNames, ModuleOptionTakesANameOrAPath) {
        "fmthost: unknown format \"DTWKDATX\"; known formats: DTDATE\n"},
       {{"--module", "kelvamit", "--module", "kelvanor", "widths", "DTDATE", "2026-03-09"}, 0, kSampleDtdateWidths, ""},
       {{"--module", "./good/kelvamit.so", "format", "DTDATE", "2026-03-09"}, 0, "09Mar26\n", ""},
-      {{"--module", "kelvanox", "format", "DTDATE", "0"}, 2, "",
-       "fmthost: cannot open kelvanox: No such file or directory\n"},
+      // Not found: the message says where the module was looked for.
+      {{"--module", "kelvanox", "format", "DTDATE", "0"}, 2, "", not_found.c_str()},
+      {{"info", "kelvanox"}, 2, "", not_found.c_str()},
+      // A directory of the module's name is no module file of the current
+      // directory: the name is looked for as when nothing is there.
+      {{"--module", "kelvanor", "format", "DTWKDATX", "2026-03-09"}, 0, "         Monday, 9 March 2026\n", ""},
+      {{"info", "kelvanor"}, 0, nullptr, ""},
   };
   kelv_test::run_options options;
   options.cwd = dir_;
+  fs::create_directory(dir_ / "kelvanor");
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args[1] + " " + c.args[c.args.size() - 3]);
+    std::string trace;
+    for (const std::string& a : c.args) trace += a + " ";
+    SCOPED_TRACE(trace);
     const kelv_test::program_run r = fmthost(c.args, options);
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.out, c.out);
+    if (c.out) {
+      EXPECT_EQ(r.out, c.out);
+    }
     EXPECT_EQ(r.err, c.err);
   }
 }

@@ -49,6 +49,8 @@ struct run_options {
   // The largest file the program may write, with SIGXFSZ ignored, so that
   // a write past it fails with EFBIG instead of ending the program.
   std::optional<rlim_t> file_bytes;
+  // The most descriptors the program may have open.
+  std::optional<rlim_t> open_files;
 };
 
 // A program started and not yet waited for: out and err are the read ends
@@ -118,6 +120,10 @@ inline running_program start_program(const std::vector<std::string>& argv, const
     if (options.file_bytes) {
       const rlimit limit{*options.file_bytes, *options.file_bytes};
       if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    if (options.open_files) {
+      const rlimit limit{*options.open_files, *options.open_files};
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
     }
     alarm(options.seconds);
     execve(args[0], args.data(), envp.data());

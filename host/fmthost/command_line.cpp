@@ -1,143 +1,184 @@
 #include "host/fmthost/command_line.h"
 
-#include <charconv>
-#include <cstdio>
-#include <limits>
+#include <getopt.h>
 
-#include "host/fmthost/value_parser.h"
+#include <cstring>
+#include <string_view>
 
 namespace fmthost {
 namespace {
 
-bool looks_like_number(std::string_view arg) {
-  return arg.size() >= 2 && arg[0] == '-' &&
-         ((arg[1] >= '0' && arg[1] <= '9') || arg[1] == '.' || names_non_finite_number(arg));
+// getopt_long's value for each long option without a short one.
+enum long_only : int {
+  kVersion = 256,
+  kModule,
+  kNames,
+  kDropBadLines,
+  kTimeout,
+  kNoLoad,
+  kField,
+  kCsv,
+  kJson,
+  kUnix,
+};
+
+// '+': no reordering, the loop below decides what an argument ends;
+// ':': a missing value is told apart from an unknown option.
+constexpr char kShortOptions[] = "+:hbw:f:d:";
+
+constexpr option kLongOptions[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {"width", required_argument, nullptr, 'w'},
+    {"show-blanks", no_argument, nullptr, 'b'},
+    {"module", required_argument, nullptr, kModule},
+    {"names", required_argument, nullptr, kNames},
+    {"drop-bad-lines", no_argument, nullptr, kDropBadLines},
+    {"timeout", required_argument, nullptr, kTimeout},
+    {"no-load", no_argument, nullptr, kNoLoad},
+    {"file", required_argument, nullptr, 'f'},
+    {"field", required_argument, nullptr, kField},
+    {"delimiter", required_argument, nullptr, 'd'},
+    {"csv", no_argument, nullptr, kCsv},
+    {"json", no_argument, nullptr, kJson},
+    {"unix", no_argument, nullptr, kUnix},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The long options that word (after "--", before any "=") is a prefix of.
+int long_options_matching(std::string_view word) {
+  int matches = 0;
+  for (const option* o = kLongOptions; o->name; ++o) {
+    const std::string_view name = o->name;
+    if (name == word) return 1;
+    if (name.starts_with(word)) ++matches;
+  }
+  return matches;
+}
+
+// The option as the user wrote it: "--timeout" of "--timeout=1", "-w" of "-w".
+std::string option_named(std::string_view word, int short_option) {
+  if (word.starts_with("--")) return std::string(word.substr(0, word.find('=')));
+  return std::string("-") + static_cast<char>(short_option);
+}
+
+// The option_bit of each option a command may refuse.
+struct given_bit {
+  int code;
+  option_bit bit;
+};
+constexpr given_bit kGivenBits[] = {
+    {'w', kOptionWidth},
+    {'b', kOptionShowBlanks},
+    {kModule, kOptionModule},
+    {kNames, kOptionNames},
+    {kDropBadLines, kOptionDropBadLines},
+    {kTimeout, kOptionTimeout},
+    {kNoLoad, kOptionNoLoad},
+    {'f', kOptionFile},
+    {kField, kOptionField},
+    {'d', kOptionDelimiter},
+    {kCsv, kOptionCsv},
+    {kJson, kOptionJson},
+    {kUnix, kOptionUnix},
+};
+
+// Takes the option getopt_long returned as code, with its value; false,
+// with the reason, for a bad value.
+bool take(int code, const char* value, command_line& out, std::string& error) {
+  for (const given_bit& g : kGivenBits) {
+    if (g.code == code) out.given |= g.bit;
+  }
+  switch (code) {
+    case 'h': out.help = true; break;
+    case kVersion: out.version = true; break;
+    case 'b': out.show_blanks = true; break;
+    case kModule: out.modules.emplace_back(value); break;
+    case kNames: out.names = value; break;
+    case kDropBadLines: out.drop_bad_lines = true; break;
+    case kTimeout: out.timeout = value; break;
+    case kNoLoad: out.no_load = true; break;
+    case 'f': out.files.emplace_back(value); break;
+    case kCsv: out.csv = true; break;
+    case kJson: out.json = true; break;
+    case kUnix: out.numbers = plain_numbers::unix_seconds; break;
+    case 'w':
+      out.width = parse_whole_number(value);
+      out.width_text = value;
+      if (!out.width) {
+        error = "width " + quoted(value) + " is not a whole number";
+        return false;
+      }
+      break;
+    case kField:
+      out.field = parse_whole_number(value);
+      if (!out.field || *out.field < 1) {
+        error = "field " + quoted(value) + " is not a field number (1 or more)";
+        return false;
+      }
+      break;
+    case 'd':
+      if (std::strlen(value) != 1 || value[0] == '\n') {
+        error = "delimiter " + quoted(value) + " is not one character (byte) other than a newline";
+        return false;
+      }
+      out.delimiter = value[0];
+      break;
+  }
+  return true;
 }
 
 }  // namespace
 
-std::optional<int32_t> parse_whole_number(std::string_view text) {
-  const bool negative = !text.empty() && text[0] == '-';
-  if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
-  int64_t magnitude = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-  constexpr int64_t kBeyond = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-  if (ec == std::errc::result_out_of_range || magnitude > kBeyond) magnitude = kBeyond;
-  const int64_t value = negative ? -magnitude : magnitude;  // [-2^31 - 1, 2^31]
-  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(value);
-}
+bool command_takes_format(const std::string& command) { return command == "format" || command == "widths"; }
 
-std::string quoted(std::string_view text, size_t limit) {
-  std::string out = "\"";
-  for (size_t i = 0; i < text.size() && i < limit; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
+bool parse_command_line(int argc, char* const* argv, command_line& out, std::string& error) {
+  opterr = 0;
+  optind = 0;  // a fresh scan, also when called more than once
+  bool arguments_only = false;
+  bool ended = false;  // a "--" was read: a later one is an argument
+  for (;;) {
+    const int word = optind == 0 ? 1 : optind;  // getopt_long sets 0 to 1 on its first call
+    if (word >= argc) break;
+    const std::string_view text = argv[word];
+    // The first "--" ends the options, also after a FORMAT, where no
+    // option is read but "--" is no value either.
+    if (!ended && text == "--") {
+      arguments_only = ended = true;
+      optind = word + 1;
+      continue;
     }
-  }
-  if (text.size() > limit) out += "...";
-  out += "\"";
-  return out;
-}
-
-bool parse_command_line(int argc, const char* const* argv, command_line& out, std::string& error) {
-  bool options_ended = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    auto positional = [&] {
+    const int code = arguments_only ? -1 : getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
+    if (code == -1) {
+      // An argument: the command, or one of its arguments.
+      if (optind >= argc && !arguments_only) break;
+      const int at = arguments_only ? word : optind;
       if (out.command.empty()) {
-        out.command = std::string(arg);
+        out.command = argv[at];
       } else {
-        out.arguments.emplace_back(arg);
+        out.arguments.emplace_back(argv[at]);
+        // After the FORMAT of format and widths, every word is an argument.
+        if (command_takes_format(out.command)) arguments_only = true;
       }
-    };
-    if (options_ended || arg.size() < 2 || arg[0] != '-' || looks_like_number(arg)) {
-      positional();
+      optind = at + 1;
       continue;
     }
-    if (arg == "--") {
-      options_ended = true;
-      continue;
-    }
-    // An option with a value: "--name VALUE", "--name=VALUE" or "-w VALUE" / "-wVALUE".
-    std::string_view name = arg;
-    std::optional<std::string_view> inline_value;
-    if (arg.starts_with("--")) {
-      if (const size_t eq = arg.find('='); eq != std::string_view::npos) {
-        name = arg.substr(0, eq);
-        inline_value = arg.substr(eq + 1);
-      }
-    } else if (arg.size() > 2) {
-      name = arg.substr(0, 2);
-      inline_value = arg.substr(2);
-    }
-    auto value = [&](std::string_view& v) {
-      if (inline_value) {
-        v = *inline_value;
-        return true;
-      }
-      if (i + 1 >= argc) {
-        error = "option " + std::string(name) + " needs a value";
-        return false;
-      }
-      v = argv[++i];
-      return true;
-    };
-    auto no_value = [&] {
-      if (!inline_value) return true;
-      error = "option " + std::string(name) + " takes no value";
-      return false;
-    };
-    std::string_view v;
-    if (name == "-h" || name == "--help") {
-      if (!no_value()) return false;
-      out.help = true;
-    } else if (name == "--version") {
-      if (!no_value()) return false;
-      out.version = true;
-    } else if (name == "-b" || name == "--show-blanks") {
-      if (!no_value()) return false;
-      out.show_blanks = true;
-    } else if (name == "--no-load") {
-      if (!no_value()) return false;
-      out.no_load = true;
-    } else if (name == "--timeout") {
-      if (!value(v)) return false;
-      out.timeout = std::string(v);
-    } else if (name == "--module") {
-      if (!value(v)) return false;
-      out.modules.emplace_back(v);
-    } else if (name == "--names") {
-      if (!value(v)) return false;
-      out.names = std::string(v);
-    } else if (name == "--unix") {
-      if (!no_value()) return false;
-      out.numbers = plain_numbers::unix_seconds;
-    } else if (name == "--drop-bad-lines") {
-      if (!no_value()) return false;
-      out.drop_bad_lines = true;
-    } else if (name == "-w" || name == "--width") {
-      if (!value(v)) return false;
-      out.width = parse_whole_number(v);
-      out.width_text = std::string(v);
-      if (!out.width) {
-        error = "width " + quoted(v) + " is not a whole number";
-        return false;
-      }
-    } else {
-      error = "unknown option " + quoted(arg);
+    if (code == ':') {
+      error = "option " + option_named(text, optopt) + " needs a value";
       return false;
     }
+    if (code == '?') {
+      const bool long_form = text.starts_with("--");
+      if (long_form && optopt != 0) {
+        error = "option " + option_named(text, optopt) + " takes no value";
+      } else if (long_form && long_options_matching(option_named(text, 0).substr(2)) > 1) {
+        error = "option " + quoted(option_named(text, 0)) + " is ambiguous";
+      } else {
+        error = "unknown option " + quoted(long_form ? option_named(text, 0) : option_named(text, optopt));
+      }
+      return false;
+    }
+    if (!take(code, optarg, out, error)) return false;
   }
   return true;
 }

@@ -1,21 +1,42 @@
-// The command line of fmthost: one command, its arguments and the options,
-// which may stand before or after the command.
+// The command line of fmthost: one command, its arguments and the options.
+// Options may stand before the command and after it; for the commands that
+// take a FORMAT, the first argument after the command ends the options, so
+// that values such as "-1.5" or "-inf" after FORMAT stay values.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "host/fmthost/quoted_text.h"
 #include "host/fmthost/value_parser.h"
+#include "host/fmthost/whole_number.h"
 
 namespace fmthost {
 
+// Each option, as a bit of command_line::given, so that a command can say
+// which ones it takes.
+enum option_bit : uint32_t {
+  kOptionWidth = 1u << 0,
+  kOptionShowBlanks = 1u << 1,
+  kOptionModule = 1u << 2,
+  kOptionNames = 1u << 3,
+  kOptionDropBadLines = 1u << 4,
+  kOptionTimeout = 1u << 5,
+  kOptionNoLoad = 1u << 6,
+  kOptionFile = 1u << 7,
+  kOptionField = 1u << 8,
+  kOptionDelimiter = 1u << 9,
+  kOptionCsv = 1u << 10,
+  kOptionJson = 1u << 11,
+  kOptionUnix = 1u << 12,
+};
+
 struct command_line {
   std::string command;               // empty when none was given
-  std::vector<std::string> modules;  // --module FILE, in order
+  uint32_t given = 0;                // the option_bits of the options given
+  std::vector<std::string> modules;  // --module MODULE, in order
   std::optional<std::string> names;  // --names ID
   std::optional<int32_t> width;      // -w / --width N, held to the int32 range
   std::string width_text;            // N as given, for messages
@@ -24,24 +45,22 @@ struct command_line {
   bool show_blanks = false;          // -b / --show-blanks
   std::optional<std::string> timeout;  // --timeout SECONDS, as given (check)
   bool no_load = false;                // --no-load (check)
-  bool help = false;                 // -h / --help
-  bool version = false;              // --version
+  std::vector<std::string> files;      // -f / --file FILE, in order; "-" is standard input
+  std::optional<int32_t> field;        // --field N, 1 or more
+  std::optional<char> delimiter;       // -d / --delimiter C
+  bool csv = false;                    // --csv
+  bool json = false;                   // --json
+  bool help = false;                   // -h / --help
+  bool version = false;                // --version
   std::vector<std::string> arguments;
 };
 
-// False, with the reason, for an unknown option, a missing or bad option
-// value. An argument that reads as a negative number ("-86400", "-1.5",
-// "-inf", "-NaN") is an argument, not an option; "--" makes every later
-// one an argument.
-bool parse_command_line(int argc, const char* const* argv, command_line& out, std::string& error);
+// The commands whose first argument ends the options.
+bool command_takes_format(const std::string& command);
 
-// A whole number: the whole text, an optional sign, digits. One beyond the
-// int32 range is held to its nearest end, so that a check against the
-// limits still says "above" or "below"; nullopt for any other text.
-std::optional<int32_t> parse_whole_number(std::string_view text);
-
-// The text in double quotes, with control and non-ASCII bytes as \xNN and
-// long texts cut, for messages that name what the user gave.
-std::string quoted(std::string_view text, size_t limit = 60);
+// False, with the reason, for an unknown or ambiguous option, a missing or
+// bad option value. The first "--", before or after a FORMAT, makes every
+// later word an argument.
+bool parse_command_line(int argc, char* const* argv, command_line& out, std::string& error);
 
 }  // namespace fmthost

@@ -127,9 +127,12 @@ void show_version(const module_view& view, const host::loaded_module& module) {
 }  // namespace
 
 int run_info(const command_line& cl) {
-  if (int rc = reject_options(cl, "info", false, false, false); rc != kExitOk) return rc;
+  if (int rc = reject_options(cl, "info", 0); rc != kExitOk) return rc;
   if (cl.arguments.size() != 1) return report("info needs one MODULE (try: fmthost info --help)"), kExitUsage;
-  const std::string path = resolve_module_argument(cl.arguments[0]);
+  std::string error;
+  const std::optional<std::string> found = find_module(cl.arguments[0], error);
+  if (!found) return report(error), kExitUsage;
+  const std::string& path = *found;
 
   // One read of the file: what is shown is what is loaded.
   const host::module_file_result file = host::open_module_file(path);

@@ -1,14 +1,19 @@
 #include "host/fmthost/module_set.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
-#include "host/fmthost/commands.h"
+#include "host/fmthost/diagnostics.h"
+#include "host/fmthost/joined_text.h"
+#include "host/fmthost/quoted_text.h"
 
 #ifndef FMTHOST_BUILD_MODULES_FROM_TOOL
 #error "FMTHOST_BUILD_MODULES_FROM_TOOL is set by the build"
@@ -55,21 +60,52 @@ std::vector<std::string> split_path(const std::string& list) {
   return parts;
 }
 
+// True for the errors that tell of the process's resources, not of a
+// file: too many open files, no memory. Then nothing more can be loaded,
+// and it is the tool that failed, not the module.
+bool is_resource_shortage(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM; }
+
+// Memory that a process not short of it can always map: many times what
+// loading a module takes.
+constexpr size_t kMemoryProbeBytes = size_t{4} << 20;
+
+// Whether a module failed to load for want of the process's resources:
+// the loader's one-line reason ends in the system's text for a shortage
+// wherever an error number lies behind it; where it does not (the dynamic
+// loader's "failed to map segment"), a block of memory that cannot be
+// mapped now tells that it was the process, not the module, that lacked
+// memory.
+bool load_failed_for_resources(const std::string& reason) {
+  for (int error : {EMFILE, ENFILE, ENOMEM}) {
+    if (reason.find(std::strerror(error)) != std::string::npos) return true;
+  }
+  void* probe = ::mmap(nullptr, kMemoryProbeBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (probe == MAP_FAILED) return true;
+  ::munmap(probe, kMemoryProbeBytes);
+  return false;
+}
+
 // Every entry of dir named like a module, whatever it is: one that is no
-// module is reported when it fails to load.
-std::vector<std::string> modules_in(const std::string& dir) {
-  std::vector<std::string> files;
+// module is reported when it fails to load. A directory that cannot be
+// read is passed over, unless the process lacks the resources to read it:
+// false then, with the reason in error.
+bool modules_in(const std::string& dir, std::vector<std::string>& files, std::string& error) {
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     if (it->path().extension() == ".so") files.push_back(it->path().string());
   }
+  if (ec && is_resource_shortage(ec.value())) {
+    error = "cannot read the module directory " + dir + ": " + ec.message();
+    return false;
+  }
   std::sort(files.begin(), files.end());
-  return files;
+  return true;
 }
 
-bool exists_here(const std::string& name) {
+// A regular file (or a link to one) of that name in the current directory.
+bool file_here(const std::string& name) {
   struct stat st;
-  return ::lstat(name.c_str(), &st) == 0;
+  return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -102,7 +138,9 @@ std::vector<std::string> module_directories() {
 bool load_modules(const std::vector<std::string>& modules, module_set& set, std::string& error) {
   if (!modules.empty()) {
     for (const std::string& module : modules) {
-      host::load_result r = host::load_module(resolve_module_argument(module), set.host);
+      const std::optional<std::string> path = find_module(module, error);
+      if (!path) return false;
+      host::load_result r = host::load_module(*path, set.host);
       if (!r.module) {
         error = r.error;
         return false;
@@ -112,10 +150,15 @@ bool load_modules(const std::vector<std::string>& modules, module_set& set, std:
     return true;
   }
   for (const std::string& dir : module_directories()) {
-    for (const std::string& file : modules_in(dir)) {
+    std::vector<std::string> files;
+    if (!modules_in(dir, files, error)) return false;
+    for (const std::string& file : files) {
       host::load_result r = host::load_module(file, set.host);
       if (r.module) {
         set.modules.push_back(std::move(r.module));
+      } else if (load_failed_for_resources(r.error)) {
+        error = r.error + " (fmthost is short of memory or open files)";
+        return false;
       } else {
         report(r.error + " (skipped)");
         set.skipped.push_back(file);
@@ -125,14 +168,27 @@ bool load_modules(const std::vector<std::string>& modules, module_set& set, std:
   return true;
 }
 
-std::string resolve_module_argument(const std::string& argument) {
-  if (argument.find('/') != std::string::npos || argument.empty() || exists_here(argument)) return argument;
+std::optional<std::string> find_module(const std::string& argument, std::string& error) {
+  if (argument.find('/') != std::string::npos || argument.empty() || file_here(argument)) return argument;
   std::error_code ec;
-  for (const std::string& dir : module_directories()) {
+  const std::vector<std::string> dirs = module_directories();
+  for (const std::string& dir : dirs) {
     const fs::path candidate = fs::path(dir) / (argument + ".so");
     if (fs::exists(candidate, ec)) return candidate.string();
   }
-  return argument;
+  const std::string where = dirs.empty() ? std::string("no module directory") : joined(dirs, ":");
+  error = "no module " + fmthost::quoted(argument) + ": no file of that name in the current directory";
+  if (argument.ends_with(".so")) {
+    error += " (a module name without .so is looked for in " + where + ")";
+  } else {
+    error += ", and no " + argument + ".so in " + where;
+  }
+  return std::nullopt;
+}
+
+std::string resolve_module_argument(const std::string& argument) {
+  std::string error;
+  return find_module(argument, error).value_or(argument);
 }
 
 }  // namespace fmthost

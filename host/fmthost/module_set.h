@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,13 +38,21 @@ std::vector<std::string> module_directories();
 // there are none. A named module that does not load is an error (false,
 // error set to one line naming the file and the reason). A file of a
 // searched directory that does not load is reported on standard error,
-// added to skipped, and the rest are still loaded.
+// added to skipped, and the rest are still loaded, unless it failed for
+// want of the process's resources (open files, memory): that is an error.
 bool load_modules(const std::vector<std::string>& modules, module_set& set, std::string& error);
 
 // A module argument of --module, info or check. With a slash it is a path.
 // Without one it is a file of the current directory when that exists, else
 // a module name such as "kelvanor": NAME.so in the searched directories.
+// Only a regular file counts: a directory of that name is passed over.
 // Neither the library search path nor LD_LIBRARY_PATH is ever consulted.
+// Without a slash and found nowhere: nullopt, with error telling where the
+// module was looked for.
+std::optional<std::string> find_module(const std::string& argument, std::string& error);
+
+// find_module's path, or the argument itself when the module is found
+// nowhere, for a caller that reports the file it cannot open.
 std::string resolve_module_argument(const std::string& argument);
 
 }  // namespace fmthost

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "host/fmthost/command_line.h"
+#include "host/fmthost/quoted_text.h"
 
 namespace fmthost {
 

@@ -9,23 +9,27 @@
 namespace fmthost {
 namespace {
 
-constexpr char kVisibleBlank[] = "\u2423";  // OPEN BOX
+constexpr char32_t kVisibleBlank = U'\u2423';  // OPEN BOX
+constexpr char kVisibleBlankFallback = '_';      // where the user's character set has no OPEN BOX
 
 }  // namespace
 
 int run_widths(const command_line& cl) {
-  if (int rc = reject_options(cl, "widths", false, true, true); rc != kExitOk) return rc;
+  if (int rc = reject_options(cl, "widths", kOptionShowBlanks | kOptionModule | kOptionNames | kOptionUnix); rc != kExitOk) return rc;
   if (cl.arguments.size() != 2) {
     return report("widths needs a FORMAT and one VALUE (try: fmthost widths --help)"), kExitUsage;
   }
-  const parsed_value v = parse_value(cl.arguments[1], cl.numbers);
-  if (!v.ok) return report("value " + quoted(cl.arguments[1]) + ": " + v.error), kExitUsage;
-
   module_set set;
   const host::format_entry* format = nullptr;
   field_display display;
   if (int rc = open_format(cl, cl.arguments[0], set, format, display); rc != kExitOk) return rc;
 
+  const parsed_value v = parse_value(cl.arguments[1], cl.numbers);
+  // A bad value fails as it does in format: status 1, not a usage error.
+  if (!v.ok) return report("value " + quoted(cl.arguments[1]) + ": " + v.error), kExitFailed;
+
+  std::string visible_blank = in_user_charset(kVisibleBlank);
+  if (visible_blank.empty()) visible_blank.assign(1, kVisibleBlankFallback);
   const int digits = static_cast<int>(std::to_string(format->max_width).size());
   bool failed = false;
   for (int32_t width = format->min_width; width <= format->max_width; ++width) {
@@ -35,7 +39,7 @@ int run_widths(const command_line& cl) {
     if (status == RC_OK || status == RC_OUT_OF_RANGE) {
       for (char c : display.shown(formatter.field())) {
         if (c == ' ' && cl.show_blanks) {
-          shown += kVisibleBlank;
+          shown += visible_blank;
         } else {
           shown += c;
         }
