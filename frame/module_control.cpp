@@ -14,7 +14,10 @@ void* Exported_TKHandle = nullptr;
 // walk: one PC-relative load of the module's own word, no GOT entry.
 extern void* kelv_own_gcb_anchor __attribute__((alias("v_global_gcb_anchor"), visibility("hidden")));
 
-void himodcn() {}
+// The hook does nothing, but stays a real call: out of line and not
+// known to be empty, so that a module built with a hook of its own (the
+// check's misbehaving fixtures) runs it under every compiler and level.
+__attribute__((noinline)) void himodcn() { asm volatile(""); }
 
 const image_info* mcn_main(void* gcb, void* pidb) {
   v_global_gcb_anchor = gcb;
