@@ -714,6 +714,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "fmthost: cannot read standard input: Is a directory"},
         exit_case{"InfoOfAMissingFile", {"info", "/nonexistent/missing.so"}, {}, 2, "/nonexistent/missing.so"},
         exit_case{"CheckOfAMissingFile", {"check", "/nonexistent/missing.so"}, {}, 2, "/nonexistent/missing.so"},
+        exit_case{"CheckOfAModuleFoundNowhere", {"check", "nosuch"}, {}, 2,
+                  "fmthost: no module \"nosuch\": no file of that name in the current directory, and no nosuch.so in "},
         // No exception or abort: whatever goes wrong ends in one message.
         exit_case{"InfoOfADirectory", {"info", "/"}, {}, 2, "fmthost: "},
         exit_case{"FormatWithADirectoryAsModule", {"--module", "/", "format", "DTDATE", "0"}, {}, 2, "fmthost: "},
