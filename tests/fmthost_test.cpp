@@ -392,6 +392,8 @@ INSTANTIATE_TEST_SUITE_P(
         refusal_case{{"format", "--field", "x", "DTDATE"}, "field \"x\" is not a field number"},
         refusal_case{{"format", "--field", "2", "-d", "ab", "DTDATE"}, "delimiter \"ab\" is not one character"},
         refusal_case{{"format", "--csv", "DTDATE"}, "--delimiter and --csv need --field N"},
+        refusal_case{{"format", "--header", "DTDATE", "0"}, "--header reads lines of input, not VALUE arguments"},
+        refusal_case{{"widths", "--header", "DTDATE", "0"}, "widths takes no --header"},
         refusal_case{{"format", "--field", "2", "DTDATE", "0"}, "--field reads lines of input, not VALUE arguments"},
         refusal_case{{"format", "-f", "-", "DTDATE", "0"}, "format takes VALUEs or input files (-f), not both"},
         refusal_case{{"format", "--field", "2", "DTDATE", "-f", "in.tsv"},
@@ -712,6 +714,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "fmthost: cannot read standard input: Is a directory"},
         exit_case{"InfoOfAMissingFile", {"info", "/nonexistent/missing.so"}, {}, 2, "/nonexistent/missing.so"},
         exit_case{"CheckOfAMissingFile", {"check", "/nonexistent/missing.so"}, {}, 2, "/nonexistent/missing.so"},
+        exit_case{"CheckOfAModuleFoundNowhere", {"check", "nosuch"}, {}, 2,
+                  "fmthost: no module \"nosuch\": no file of that name in the current directory, and no nosuch.so in "},
         // No exception or abort: whatever goes wrong ends in one message.
         exit_case{"InfoOfADirectory", {"info", "/"}, {}, 2, "fmthost: "},
         exit_case{"FormatWithADirectoryAsModule", {"--module", "/", "format", "DTDATE", "0"}, {}, 2, "fmthost: "},
@@ -873,7 +877,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "fmthost: line 1: \"\\x22ab\\x22c,0\": not a CSV record: a quoted field goes on after its "
                     "closing quote\n"},
         column_case{"CsvQuoteNeverClosed", {"--csv", "--field", "2"}, "DTDATE", "0,\"open\n", 1, "0,\"open\n",
-                    "fmthost: line 1: \"0,\\x22open\": not a CSV record: a quoted field has no closing quote\n"}));
+                    "fmthost: line 1: \"0,\\x22open\": not a CSV record: a quoted field has no closing quote\n"},
+        // A header: the first record is written as it is, even one that
+        // spans lines; the lines after it are formatted.
+        column_case{"CsvHeaderKept", {"--csv", "--header", "--field", "2"}, "DTDATE",
+                    "id,\"when,\nwhere\"\n1,0\n", 0, "id,\"when,\nwhere\"\n1,01Jan60\n", ""},
+        column_case{"HeaderOfWholeLines", {"--header"}, "DTDATE", "when\n0\nwhen\n", 1,
+                    "when\n01Jan60\n???????\n",
+                    "fmthost: line 3: \"when\": not a number of seconds, an ISO date (2026-03-09), a date-time "
+                    "(2026-03-09T14:30:00), @UNIX-SECONDS, now or '.'\n"}));
 
 TEST(ColumnMode, ARecordCutByAnOverlongLineKeepsTheLinesAfterItInPlace) {
   const std::string input = "a,\"open\n" + std::string(70000, 'x') + "\nnext,0\n";
@@ -902,6 +914,11 @@ TEST(InputFiles, AreReadInTurnAndNamedInMessages) {
                                   second.string(), "--csv", "--field", "2", "DTDATE"});
   EXPECT_EQ(columns.status, 2);
   EXPECT_EQ(columns.out, "x,02Jan60\nx,02Jan60\n");
+
+  // With --header, each file's first line is its header.
+  const run_result headers = run({"format", "--header", "-f", first.string(), "-f", first.string(), "DTDATE"});
+  EXPECT_EQ(headers.status, 1);
+  EXPECT_EQ(headers.out, "0\n???????\n0\n???????\n");
   EXPECT_EQ(columns.err, "fmthost: cannot open /nonexistent/in.csv: No such file or directory\n");
 
   const run_result directory = run({"format", "-f", "/", "DTDATE"});

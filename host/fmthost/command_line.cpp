@@ -20,6 +20,7 @@ enum long_only : int {
   kCsv,
   kJson,
   kUnix,
+  kHeader,
 };
 
 // '+': no reordering, the loop below decides what an argument ends;
@@ -42,6 +43,7 @@ constexpr option kLongOptions[] = {
     {"csv", no_argument, nullptr, kCsv},
     {"json", no_argument, nullptr, kJson},
     {"unix", no_argument, nullptr, kUnix},
+    {"header", no_argument, nullptr, kHeader},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -81,6 +83,7 @@ constexpr given_bit kGivenBits[] = {
     {kCsv, kOptionCsv},
     {kJson, kOptionJson},
     {kUnix, kOptionUnix},
+    {kHeader, kOptionHeader},
 };
 
 // Takes the option getopt_long returned as code, with its value; false,
@@ -101,6 +104,7 @@ bool take(int code, const char* value, command_line& out, std::string& error) {
     case 'f': out.files.emplace_back(value); break;
     case kCsv: out.csv = true; break;
     case kJson: out.json = true; break;
+    case kHeader: out.header = true; break;
     case kUnix: out.numbers = plain_numbers::unix_seconds; break;
     case 'w':
       out.width = parse_whole_number(value);

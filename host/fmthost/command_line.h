@@ -31,6 +31,7 @@ enum option_bit : uint32_t {
   kOptionCsv = 1u << 10,
   kOptionJson = 1u << 11,
   kOptionUnix = 1u << 12,
+  kOptionHeader = 1u << 13,
 };
 
 struct command_line {
@@ -49,6 +50,7 @@ struct command_line {
   std::optional<int32_t> field;        // --field N, 1 or more
   std::optional<char> delimiter;       // -d / --delimiter C
   bool csv = false;                    // --csv
+  bool header = false;                 // --header: each input's first line (record) is kept as it is
   bool json = false;                   // --json
   bool help = false;                   // -h / --help
   bool version = false;                // --version

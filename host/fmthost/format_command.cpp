@@ -53,6 +53,7 @@ struct column_choice {
   size_t number = 0;
   char delimiter = kDefaultDelimiter;
   bool csv = false;
+  bool header = false;  // each input's first line, or CSV record, is written as it is
 };
 
 // Every value or line gives one output line: its field or, for a bad
@@ -88,6 +89,7 @@ class value_stream {
   // when the input cannot be read.
   bool lines(int fd, const std::string& name) {
     line_reader reader(fd, [this] { return out_.flush(); });
+    header_left_ = column_.header;
     std::string record;        // a CSV record whose quoted field spans lines
     uint64_t record_line = 0;  // the line it starts on
     input_line line;
@@ -141,6 +143,12 @@ class value_stream {
   }
 
   void one_line(std::string_view line, const place& where) {
+    if (header_left_) {
+      header_left_ = false;
+      out_.append(line);
+      out_.put('\n');
+      return;
+    }
     if (column_.number == 0) return value(line, where);
     // The fields end before a carriage return of a CRLF line, which stays.
     const bool crlf = line.ends_with('\r');
@@ -207,6 +215,7 @@ class value_stream {
   field_display& display_;
   output_buffer& out_;
   bool failed_ = false;
+  bool header_left_ = false;  // the input's header line is still to come
 };
 
 // A hint for VALUE arguments that read like options: after the FORMAT
@@ -223,6 +232,10 @@ std::string options_hint(const command_line& cl) {
 
 // The column options, checked; kExitOk or the status of the refusal.
 int choose_column(const command_line& cl, column_choice& column) {
+  if (cl.header && cl.arguments.size() > 1) {
+    return report("--header reads lines of input, not VALUE arguments" + options_hint(cl)), kExitUsage;
+  }
+  column.header = cl.header;
   if (!cl.field) {
     if (cl.delimiter || cl.csv) return report("--delimiter and --csv need --field N"), kExitUsage;
     return kExitOk;
@@ -266,7 +279,7 @@ bool stream_files(const std::vector<std::string>& files, value_stream& stream) {
 
 int run_format(const command_line& cl) {
   constexpr uint32_t kTakes = kOptionWidth | kOptionModule | kOptionNames | kOptionUnix | kOptionDropBadLines |
-                              kOptionFile | kOptionField | kOptionDelimiter | kOptionCsv;
+                              kOptionFile | kOptionField | kOptionDelimiter | kOptionCsv | kOptionHeader;
   if (int rc = reject_options(cl, "format", kTakes); rc != kExitOk) return rc;
   if (cl.arguments.empty()) return report("format needs a FORMAT (try: fmthost format --help)"), kExitUsage;
   if (!cl.files.empty() && cl.arguments.size() > 1) {

@@ -41,6 +41,7 @@ const char kToolHelp[] =
     "  --field N            format field N of each line, keep the rest of the line\n"
     "  -d, --delimiter C    the character between fields (default: tab)\n"
     "  --csv                the lines are CSV records (delimiter: comma)\n"
+    "  --header             each input's first line is a header: written as it is\n"
     "  --drop-bad-lines     write no line at all for a bad value\n"
     "\n"
     "Options of widths, formats and check:\n"
@@ -99,7 +100,8 @@ const char kValueHelp[] =
 const char kFormatHelp[] =
     "Usage: fmthost format [-w WIDTH] [--drop-bad-lines] [--names ID] [--module MODULE]...\n"
     "                      FORMAT [VALUE...]\n"
-    "   or: fmthost format [OPTIONS] [-f FILE]... [--field N [-d C] [--csv]] FORMAT\n"
+    "   or: fmthost format [OPTIONS] [-f FILE]... [--field N [-d C] [--csv]] [--header]\n"
+    "                      FORMAT\n"
     "\n"
     "Writes each VALUE's field in FORMAT, exactly WIDTH characters, one a line.\n"
     "Without VALUEs, reads one value a line from each FILE in turn, or from\n"
@@ -128,11 +130,12 @@ const char kFormatHelp[] =
     "  --field N          the value is field N of each line (1 is the first)\n"
     "  -d, --delimiter C  the one character between fields: tab, or with --csv comma\n"
     "  --csv              the lines are CSV records\n"
+    "  --header           the first line (CSV record) of each input is written as it is\n"
     "  --drop-bad-lines   write no line at all for a bad value\n"
     "\n"
     "Examples:\n"
     "  fmthost format DTWKDATX 2026-03-09\n"
-    "  fmthost format --csv --field 2 DTDATE < orders.csv\n"
+    "  fmthost format --csv --header --field 2 DTDATE < orders.csv\n"
     "\n";
 
 const char kWidthsHelp[] =

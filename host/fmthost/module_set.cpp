@@ -186,9 +186,4 @@ std::optional<std::string> find_module(const std::string& argument, std::string&
   return std::nullopt;
 }
 
-std::string resolve_module_argument(const std::string& argument) {
-  std::string error;
-  return find_module(argument, error).value_or(argument);
-}
-
 }  // namespace fmthost

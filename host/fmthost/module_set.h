@@ -34,7 +34,7 @@ struct module_set {
 std::vector<std::string> module_directories();
 
 // Loads the given modules (each a name or a path, see
-// resolve_module_argument), or the *.so files of module_directories() when
+// find_module), or the *.so files of module_directories() when
 // there are none. A named module that does not load is an error (false,
 // error set to one line naming the file and the reason). A file of a
 // searched directory that does not load is reported on standard error,
@@ -50,9 +50,5 @@ bool load_modules(const std::vector<std::string>& modules, module_set& set, std:
 // Without a slash and found nowhere: nullopt, with error telling where the
 // module was looked for.
 std::optional<std::string> find_module(const std::string& argument, std::string& error);
-
-// find_module's path, or the argument itself when the module is found
-// nowhere, for a caller that reports the file it cannot open.
-std::string resolve_module_argument(const std::string& argument);
 
 }  // namespace fmthost

@@ -27,6 +27,7 @@ constexpr refusal kRefusals[] = {
     {kOptionCsv, "takes no --csv"},
     {kOptionJson, "takes no --json"},
     {kOptionUnix, "takes no --unix"},
+    {kOptionHeader, "takes no --header"},
 };
 
 }  // namespace

@@ -190,7 +190,10 @@ int run_check(const command_line& cl) {
     }
     seconds = *parsed;
   }
-  const std::string path = resolve_module_argument(cl.arguments[0]);
+  std::string not_found;
+  const std::optional<std::string> found = find_module(cl.arguments[0], not_found);
+  if (!found) return report(not_found), kExitUsage;
+  const std::string& path = *found;
   // A file that cannot be read is refused; bytes that are no module fail
   // the first check.
   host::file_read_result read = host::read_regular_file(path);
