@@ -38,10 +38,12 @@ static_assert(weekday::LAYOUT_LIMITS.min_width <= FORMAT_LIMITS.min_width &&
 // The layouts read the day number from a cell of their own; the caller's
 // double is only read, and value holds the caller's address on return.
 int32_t zfmdtwk(fmtctx* ctx) {
-  const int32_t rc = core::check_width_and_decimals_quickly(ctx, FORMAT_LIMITS);
-  if (rc != RC_OK) return rc;
-  // Only an unchecked record gets here with a negative width: nothing fits.
-  if (ctx->width < 0) return RC_WIDTH_LOW;
+  if (!core::width_within_and_no_decimals(ctx, FORMAT_LIMITS)) {
+    const int32_t rc = core::check_width_and_decimals(ctx, FORMAT_LIMITS);
+    if (rc != RC_OK) return rc;
+    // Only an unchecked record gets here with a negative width: nothing fits.
+    if (ctx->width < 0) return RC_WIDTH_LOW;
+  }
 
   const double seconds = *ctx->value;
   // Flooring, not truncation: the second before day 0 falls on day -1. The
