@@ -1,6 +1,7 @@
 // The width-and-decimals check that opens every format and layout function.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/field_fill.h"
@@ -29,16 +30,23 @@ inline int32_t check_width_and_decimals(const fmtctx* ctx, format_limits limits)
   return RC_OK;
 }
 
-// check_width_and_decimals, for the record that passes at a cost of one
-// unsigned comparison per range (a value below a range's start wraps round
-// to a large difference); a failing record gets the same status.
+// A record that the check passes whatever its flags: a width within the
+// limits and decimals of 0. One unsigned comparison of the word that width
+// and decimals make, decimals in its high half: any other decimals put the
+// word above the range, and a width below its start wraps round to a large
+// difference.
+inline bool width_within_and_no_decimals(const fmtctx* ctx, format_limits limits) {
+  static_assert(offsetof(fmtctx, decimals) == offsetof(fmtctx, width) + sizeof(int32_t));
+  uint64_t width_and_decimals;
+  __builtin_memcpy(&width_and_decimals, &ctx->width, sizeof width_and_decimals);
+  return width_and_decimals - static_cast<uint64_t>(static_cast<uint32_t>(limits.min_width)) <=
+         static_cast<uint64_t>(static_cast<uint32_t>(limits.max_width - limits.min_width));
+}
+
+// check_width_and_decimals, for the record that passes with decimals of 0
+// at the cost of one comparison; any other record gets the same status.
 inline int32_t check_width_and_decimals_quickly(const fmtctx* ctx, format_limits limits) {
-  if ((ctx->flags & FMT_VALIDATE) == 0) return RC_OK;
-  if (static_cast<uint32_t>(ctx->width) - static_cast<uint32_t>(limits.min_width) <=
-          static_cast<uint32_t>(limits.max_width - limits.min_width) &&
-      static_cast<uint32_t>(ctx->decimals) <= static_cast<uint32_t>(limits.max_decimals)) {
-    return RC_OK;
-  }
+  if (width_within_and_no_decimals(ctx, limits)) return RC_OK;
   return check_width_and_decimals(ctx, limits);
 }
 

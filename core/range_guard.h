@@ -14,8 +14,11 @@
 
 namespace core {
 
-// The guard's test for a day number: inclusive below, exclusive above.
-inline bool day_in_range(double day) { return RANGE_FIRST_DAY <= day && day < RANGE_DAY_LIMIT; }
+// The guard's test for a day number: inclusive below, exclusive above. A
+// NaN fails the first test, so the second is written as "not at or above
+// the limit", which compares the day with the limit where it lies in
+// memory instead of loading the limit first.
+inline bool day_in_range(double day) { return RANGE_FIRST_DAY <= day && !(day >= RANGE_DAY_LIMIT); }
 
 // floor(q) of a q that passes day_in_range; since both bounds are whole
 // numbers, floor(q) passes it exactly when q does. Every such q truncates

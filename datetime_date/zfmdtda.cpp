@@ -106,11 +106,12 @@ __attribute__((always_inline)) inline int32_t format_at_width(fmtctx* ctx) {
                 "a DTDATE width without a short form: give year_digits_at its year and format_at_width its digits");
   call_state s;
   double* const value = ctx->value;
-  __builtin_memcpy(&s.saved_bits, value, sizeof s.saved_bits);
+  const double seconds = *value;  // read once: its bits are kept, then it is divided
+  __builtin_memcpy(&s.saved_bits, &seconds, sizeof s.saved_bits);
 
   // A missing value and a day outside the range take the general road;
   // nothing has been written yet. A NaN is in no range.
-  const double quotient = *value / SECONDS_PER_DAY;
+  const double quotient = seconds / SECONDS_PER_DAY;
   if (!core::day_in_range(quotient)) return format_any_record(ctx);
   s.day_number = core::floor_day_in_range(quotient);
   *value = s.day_number;

@@ -130,6 +130,10 @@ TEST(Dtwkdatx, WidthAndDecimalsLimits) {
       {3, -1, FMT_VALIDATE, RC_DEC_LOW},    {3, 1, FMT_VALIDATE, RC_DEC_HIGH},   {37, 1, FMT_VALIDATE, RC_DEC_HIGH},
       {-3, 0, 0, RC_WIDTH_LOW},             {3, 0, FMT_VALIDATE, RC_OK},         {37, 0, FMT_VALIDATE, RC_OK},
       {29, 9, 0, RC_OK},                    {1, -4, 0, RC_OK},                   {38, 0, 0, RC_OK},
+      // Width and decimals are tested as one word at first: a decimals half
+      // that is not 0, or a width that wraps round, must still fail.
+      {-3, 0, FMT_VALIDATE, RC_WIDTH_LOW},  {INT32_MIN, 0, 0, RC_WIDTH_LOW},     {3, INT32_MIN, FMT_VALIDATE, RC_DEC_LOW},
+      {37, INT32_MAX, FMT_VALIDATE, RC_DEC_HIGH},
   };
   const double x = seconds_of(2026, 9, 30);
   for (const auto& c : cases) {

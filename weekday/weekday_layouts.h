@@ -40,8 +40,8 @@ int32_t lay_out_swapped(fmtctx* ctx);
 
 // zfmdtwk's work for a width of at least 0 and a quotient of seconds by
 // days that passes the range guard: the layout reads floor(quotient) from
-// a day cell through value, without asking the guard again, and value
-// holds the caller's address again on return.
+// a day cell of its own, without asking the guard again, and neither reads
+// nor changes value.
 int32_t lay_out_swapped_quotient_in_range(fmtctx* ctx, double quotient);
 
 // zfmswap's work. Rearranges the region and returns true when it holds a

@@ -21,8 +21,10 @@ static_assert(weekday::LAYOUT_LIMITS.min_width <= FORMAT_LIMITS.min_width &&
 // A quotient outside the guard's range, or a NaN: the host's text for a
 // missing value, or the layout's guard writes the stars. Out of line, so
 // that zfmdtwk keeps no frame of its own on the usual path.
-[[gnu::noinline, gnu::cold]] int32_t format_quotient_out_of_range(fmtctx* ctx, double seconds, double quotient) {
-  if (__builtin_isnan(seconds)) return zfmmiss(ctx);
+// The quotient is a NaN exactly when the caller's value is one, so
+// zfmdtwk keeps no copy of the value beside it.
+[[gnu::noinline, gnu::cold]] int32_t format_quotient_out_of_range(fmtctx* ctx, double quotient) {
+  if (__builtin_isnan(quotient)) return zfmmiss(ctx);
   double* const caller_value = ctx->value;
   double day_number = __builtin_floor(quotient);
   ctx->value = &day_number;
@@ -33,13 +35,15 @@ static_assert(weekday::LAYOUT_LIMITS.min_width <= FORMAT_LIMITS.min_width &&
 
 }  // namespace
 
-// The layouts read the day number from a cell of this function; the
-// caller's double is only read, and value points at it again on return.
+// The layouts read the day number from a cell of their own; the caller's
+// double is only read, and value holds the caller's address on return.
 int32_t zfmdtwk(fmtctx* ctx) {
-  const int32_t rc = core::check_width_and_decimals_quickly(ctx, FORMAT_LIMITS);
-  if (rc != RC_OK) return rc;
-  // Only an unchecked record gets here with a negative width: nothing fits.
-  if (ctx->width < 0) return RC_WIDTH_LOW;
+  if (!core::width_within_and_no_decimals(ctx, FORMAT_LIMITS)) {
+    const int32_t rc = core::check_width_and_decimals(ctx, FORMAT_LIMITS);
+    if (rc != RC_OK) return rc;
+    // Only an unchecked record gets here with a negative width: nothing fits.
+    if (ctx->width < 0) return RC_WIDTH_LOW;
+  }
 
   const double seconds = *ctx->value;
   // Flooring, not truncation: the second before day 0 falls on day -1. The
@@ -48,5 +52,5 @@ int32_t zfmdtwk(fmtctx* ctx) {
   const double quotient = seconds / SECONDS_PER_DAY;
   if (core::day_in_range(quotient)) return weekday::lay_out_swapped_quotient_in_range(ctx, quotient);
 
-  return format_quotient_out_of_range(ctx, seconds, quotient);
+  return format_quotient_out_of_range(ctx, quotient);
 }

@@ -163,14 +163,11 @@ template <weekday::day_known known>
 int32_t weekday::lay_out_swapped(fmtctx* ctx) { return lay_out_swapped_form<day_known::unchecked>(ctx); }
 
 // The day cell lives here, so that zfmdtwk's own frame is not kept across
-// the layout; value points at it again on return.
+// the layout. Nothing on this road reads value, so the record is left as
+// the caller gave it.
 int32_t weekday::lay_out_swapped_quotient_in_range(fmtctx* ctx, double quotient) {
-  double* const caller_value = ctx->value;
   double day_number = core::floor_day_in_range(quotient);
-  ctx->value = &day_number;
-  const int32_t status = lay_out_swapped_form<day_known::in_range>(ctx, &day_number);
-  ctx->value = caller_value;
-  return status;
+  return lay_out_swapped_form<day_known::in_range>(ctx, &day_number);
 }
 
 int32_t zfmwkdx(fmtctx* ctx) {
