@@ -232,16 +232,15 @@ std::string options_hint(const command_line& cl) {
 
 // The column options, checked; kExitOk or the status of the refusal.
 int choose_column(const command_line& cl, column_choice& column) {
-  if (cl.header && cl.arguments.size() > 1) {
-    return report("--header reads lines of input, not VALUE arguments" + options_hint(cl)), kExitUsage;
+  if ((cl.field || cl.header) && cl.arguments.size() > 1) {
+    return report(std::string(cl.field ? "--field" : "--header") + " reads lines of input, not VALUE arguments" +
+                  options_hint(cl)),
+           kExitUsage;
   }
   column.header = cl.header;
   if (!cl.field) {
     if (cl.delimiter || cl.csv) return report("--delimiter and --csv need --field N"), kExitUsage;
     return kExitOk;
-  }
-  if (cl.arguments.size() > 1) {
-    return report("--field reads lines of input, not VALUE arguments" + options_hint(cl)), kExitUsage;
   }
   column.number = static_cast<size_t>(*cl.field);
   column.csv = cl.csv;
