@@ -219,7 +219,7 @@ TEST_P(BadInput, KeepsItsLineAndIsReported) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "09Mar26\n???????\n04Feb26\n");
   EXPECT_TRUE(contains(r.err, "line 2: \"" + GetParam().line + "\": " + GetParam().message)) << r.err;
-  EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+  EXPECT_TRUE(r.err.ends_with("\nfmthost: 1 error: 1 bad value\n")) << r.err;
 
   const run_result dropped = run({"format", "--drop-bad-lines", "DTDATE"}, input);
   EXPECT_EQ(dropped.status, 1);
@@ -284,7 +284,8 @@ TEST(BadInput, ArgumentValuesAreNamedByPositionAndKeepTheirLine) {
   EXPECT_EQ(r.err,
             "fmthost: value 2: \"2026-02-30\": day 30 is not in 1..28 for 2026-02\n"
             "fmthost: value 3: \"-inf\": not a finite number of seconds (a missing value is written '.')\n"
-            "fmthost: value 4: \"-nan\": not a finite number of seconds (a missing value is written '.')\n");
+            "fmthost: value 4: \"-nan\": not a finite number of seconds (a missing value is written '.')\n"
+            "fmthost: 3 errors: 3 bad values\n");
 
   const run_result dropped = run({"format", "--drop-bad-lines", "DTDATE", "2026-02-30", "0"});
   EXPECT_EQ(dropped.status, 1);
@@ -300,8 +301,9 @@ TEST(BadInput, AnOverlongLineIsOneBadLineQuotedFromItsStart) {
   const run_result r = run({"format", "DTDATE"}, input);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "01Jan60\n01Jan60\n???????\n02Jan60\n???????\n");
-  EXPECT_EQ(r.err, "fmthost: line 3: \"head" + std::string(56, '7') + "...\": the line is longer than 65536 bytes\n"
-                   "fmthost: line 5: \"head" + std::string(56, '7') + "...\": the line is longer than 65536 bytes\n");
+  const std::string why = "...\": the line is longer than 65536 bytes (--line-limit raises the limit)\n";
+  EXPECT_EQ(r.err, "fmthost: line 3: \"head" + std::string(56, '7') + why + "fmthost: line 5: \"head" +
+                       std::string(56, '7') + why + "fmthost: 2 errors: 2 lines over the line limit\n");
 }
 
 TEST(BadInput, AByteOrderMarkStartsOnlyTheFirstLine) {
@@ -322,7 +324,8 @@ TEST(BadInput, ANulByteIsNamedAsSuch) {
   EXPECT_EQ(r.err,
             "fmthost: line 1: \"2026-03-09\\x00\": the value holds a NUL byte\n"
             "fmthost: line 2: \"0\\x00\": the value holds a NUL byte\n"
-            "fmthost: line 3: \"\\x00\": the value holds a NUL byte\n");
+            "fmthost: line 3: \"\\x00\": the value holds a NUL byte\n"
+            "fmthost: 3 errors: 3 bad values\n");
 }
 
 // The day of now, as the C library shows the current time in UTC.
@@ -391,7 +394,8 @@ INSTANTIATE_TEST_SUITE_P(
         refusal_case{{"format", "--field", "0", "DTDATE"}, "field \"0\" is not a field number (1 or more)"},
         refusal_case{{"format", "--field", "x", "DTDATE"}, "field \"x\" is not a field number"},
         refusal_case{{"format", "--field", "2", "-d", "ab", "DTDATE"}, "delimiter \"ab\" is not one character"},
-        refusal_case{{"format", "--csv", "DTDATE"}, "--delimiter and --csv need --field N"},
+        refusal_case{{"format", "--csv", "DTDATE"}, "--csv says how the fields of a line are told apart: it needs "
+                                                    "--field LIST, the fields to format"},
         refusal_case{{"format", "--header", "DTDATE", "0"}, "--header reads lines of input, not VALUE arguments"},
         refusal_case{{"widths", "--header", "DTDATE", "0"}, "widths takes no --header"},
         refusal_case{{"format", "--field", "2", "DTDATE", "0"}, "--field reads lines of input, not VALUE arguments"},
@@ -402,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
         refusal_case{{"format", "--json", "DTDATE"}, "format takes no --json"},
         refusal_case{{"info", "--csv", "kelvamit"}, "info takes no --csv"},
         refusal_case{{"formats", "DTDATE"}, "formats takes no arguments"},
-        refusal_case{{"info", "-w", "5", "kelvanor"}, "info takes no width"},
+        refusal_case{{"info", "-w", "5", "kelvanor"}, "info takes no --width (-w)"},
         refusal_case{{"info", "--unix", "kelvanor"}, "info takes no --unix"},
         refusal_case{{"widths", "--drop-bad-lines", "DTDATE", "0"}, "widths takes no --drop-bad-lines"}));
 
@@ -679,7 +683,9 @@ TEST_P(ExitStatus, FollowsTheTable) {
   const run_result r = run(GetParam().args, "", "", GetParam().io);
   EXPECT_EQ(r.status, GetParam().status) << r.err;
   EXPECT_TRUE(contains(r.err, GetParam().message)) << r.err;
-  EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+  // Bad values of format are counted in a last line.
+  const bool counted = GetParam().args[0] == "format" && GetParam().status == 1;
+  EXPECT_EQ(lines_of(r.err).size(), counted ? 2u : 1u) << r.err;
 }
 
 const io_paths kFullDisk{"", "/dev/full"};
@@ -852,12 +858,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "::02Jan60\n", ""},
         column_case{"BadFieldGetsItsMarks", {"--field", "2"}, "DTDATE", "a\t2026-13-01\tc\nb\t0\tc\n", 1,
                     "a\t???????\tc\nb\t01Jan60\tc\n",
-                    "fmthost: line 1, field 2: \"2026-13-01\": month 13 is not in 1..12\n"},
+                    "fmthost: line 1, field 2: \"2026-13-01\": month 13 is not in 1..12\n"
+                    "fmthost: 1 error: 1 bad value\n"},
         column_case{"MissingFieldKeepsItsLine", {"--field", "3"}, "DTDATE", "a\tb\nx\ty\t0\n", 1,
-                    "a\tb\nx\ty\t01Jan60\n", "fmthost: line 1: \"a\\x09b\": no field 3 (the line has 2)\n"},
+                    "a\tb\nx\ty\t01Jan60\n",
+                    "fmthost: line 1: \"a\\x09b\": no field 3 (the line has 2)\nfmthost: 1 error: 1 line without its field\n"},
         column_case{"BadLinesDropped", {"--drop-bad-lines", "--field", "1"}, "DTDATE", "bad\t1\n0\t2\n", 1,
                     "01Jan60\t2\n", "fmthost: line 1, field 1: \"bad\": not a number of seconds, an ISO date "
-                    "(2026-03-09), a date-time (2026-03-09T14:30:00), @UNIX-SECONDS, now or '.'\n"},
+                    "(2026-03-09), a date-time (2026-03-09T14:30:00), @UNIX-SECONDS, now or '.'\n"
+                    "fmthost: 1 error: 1 bad value\n"},
         // CSV: quotes undone for the value, the field written in quotes
         // when it holds the delimiter, every other byte kept.
         column_case{"CsvQuotedFields", {"--csv", "--field", "2"}, "DTWKDATX",
@@ -871,13 +880,14 @@ INSTANTIATE_TEST_SUITE_P(
         column_case{"CsvRecordOverTwoLines", {"--csv", "--field", "2"}, "DTDATE",
                     "\"two\nlines\",0\nnext,86400\nbad,x\n", 1, "\"two\nlines\",01Jan60\nnext,02Jan60\nbad,???????\n",
                     "fmthost: line 4, field 2: \"x\": not a number of seconds, an ISO date (2026-03-09), a "
-                    "date-time (2026-03-09T14:30:00), @UNIX-SECONDS, now or '.'\n"},
+                    "date-time (2026-03-09T14:30:00), @UNIX-SECONDS, now or '.'\nfmthost: 1 error: 1 bad value\n"},
         column_case{"CsvTextAfterAClosingQuote", {"--csv", "--field", "2"}, "DTDATE", "\"ab\"c,0\n1,0\n", 1,
                     "\"ab\"c,0\n1,01Jan60\n",
-                    "fmthost: line 1: \"\\x22ab\\x22c,0\": not a CSV record: a quoted field goes on after its "
-                    "closing quote\n"},
+                    "fmthost: line 1, field 1: \"\\x22ab\\x22c\": not a CSV record: a quoted field goes on after "
+                    "its closing quote\nfmthost: 1 error: 1 bad CSV record\n"},
         column_case{"CsvQuoteNeverClosed", {"--csv", "--field", "2"}, "DTDATE", "0,\"open\n", 1, "0,\"open\n",
-                    "fmthost: line 1: \"0,\\x22open\": not a CSV record: a quoted field has no closing quote\n"},
+                    "fmthost: line 1, field 2: \"\\x22open\": not a CSV record: a quoted field has no closing quote "
+                    "before the end of the input\nfmthost: 1 error: 1 bad CSV record\n"},
         // A header: the first record is written as it is, even one that
         // spans lines; the lines after it are formatted.
         column_case{"CsvHeaderKept", {"--csv", "--header", "--field", "2"}, "DTDATE",
@@ -885,7 +895,7 @@ INSTANTIATE_TEST_SUITE_P(
         column_case{"HeaderOfWholeLines", {"--header"}, "DTDATE", "when\n0\nwhen\n", 1,
                     "when\n01Jan60\n???????\n",
                     "fmthost: line 3: \"when\": not a number of seconds, an ISO date (2026-03-09), a date-time "
-                    "(2026-03-09T14:30:00), @UNIX-SECONDS, now or '.'\n"}));
+                    "(2026-03-09T14:30:00), @UNIX-SECONDS, now or '.'\nfmthost: 1 error: 1 bad value\n"}));
 
 TEST(ColumnMode, ARecordCutByAnOverlongLineKeepsTheLinesAfterItInPlace) {
   const std::string input = "a,\"open\n" + std::string(70000, 'x') + "\nnext,0\n";
@@ -906,7 +916,7 @@ TEST(InputFiles, AreReadInTurnAndNamedInMessages) {
   EXPECT_EQ(r.out, "01Jan60\n???????\n09Mar26\n01Jan60\n???????\n");
   const std::string nope = ": \"nope\": not a number of seconds";
   EXPECT_TRUE(contains(r.err, "fmthost: " + first.string() + ", line 2" + nope)) << r.err;
-  EXPECT_EQ(lines_of(r.err).size(), 2u) << r.err;
+  EXPECT_EQ(lines_of(r.err).size(), 3u) << r.err;
 
   // Each file has its own first line; one that cannot be read is
   // reported, the others are still read, and the status is 2.
