@@ -174,6 +174,20 @@ INSTANTIATE_TEST_SUITE_P(
         // Unix seconds after '@', with a sign, a fraction or an exponent.
         format_case{{"DTDATE", "@0", "@-1", "@-0.5", "@+86400", "@1773100799.5", "@1773100800", "@1e9"},
                     "01Jan70\n31Dec69\n31Dec69\n02Jan70\n09Mar26\n10Mar26\n09Sep01\n"},
+        // A value is on the day its text names, however long its fraction:
+        // the double nearest 23:59:59.9999999 is the next day's first one.
+        format_case{{"DTDATE", "2026-03-09T23:59:59.9999999", "2026-03-09 23:59:59.999999999Z",
+                     "2026-03-09T22:59:59.99999999-01:00", "2026-03-10T00:59:59.9999999+01:00", "2088719999.9999999",
+                     "2.08871999999999999e9", "@1773100799.99999999", "-0.00000000001",
+                     "20000-12-31T23:59:59.99999999", "569318630399.999999999",
+                     "2026-03-10T00:00:00.0000001"},
+                    "09Mar26\n09Mar26\n09Mar26\n09Mar26\n09Mar26\n09Mar26\n09Mar26\n31Dec59\n31Dec00\n31Dec00\n"
+                    "10Mar26\n"},
+        format_case{{"--unix", "DTDATE", "1773100799.99999999", "1773014399.9999999999"}, "09Mar26\n08Mar26\n"},
+        // --as-written: the date written in a date-time with an offset.
+        format_case{{"--as-written", "DTDATE", "2026-03-09T23:30:00-05:00", "2026-03-09T00:30:00+01:00",
+                     "2026-03-09T23:59:59.9999999-12:00", "2026-03-09T12:00:00Z", "@1773100800"},
+                    "09Mar26\n09Mar26\n09Mar26\n09Mar26\n10Mar26\n"},
         // --unix reads plain numbers as Unix seconds and leaves every other
         // form as it is.
         format_case{{"--unix", "DTDATE", "0", "-0.5", "1773014400", "1.7731008e9", "2026-03-09", "@0"},
@@ -392,7 +406,23 @@ INSTANTIATE_TEST_SUITE_P(
         refusal_case{{"format", "--n", "x", "DTDATE"}, "option \"--n\" is ambiguous"},
         refusal_case{{"format", "-w"}, "option -w needs a value"},
         refusal_case{{"format", "--field", "0", "DTDATE"}, "field \"0\" is not a field number (1 or more)"},
-        refusal_case{{"format", "--field", "x", "DTDATE"}, "field \"x\" is not a field number"},
+        refusal_case{{"format", "--field", "x", "DTDATE"},
+                     "--field \"x\" names a field by its header: it needs --header"},
+        refusal_case{{"format", "--field", "3,,5", "DTDATE"}, "--field \"3,,5\" has an empty item"},
+        refusal_case{{"format", "--field", "3,", "DTDATE"}, "--field \"3,\" has an empty item"},
+        refusal_case{{"format", "--field", "2-4", "DTDATE"}, "--field \"2-4\": a range is not taken"},
+        refusal_case{{"format", "--field", "3", "--field", "1,3", "DTDATE"}, "field \"3\" is chosen twice"},
+        refusal_case{{"format", "--field", "2", "-w", "7,9", "DTDATE"},
+                     "width \"7,9\" is not a whole number: one width serves every field of --field"},
+        refusal_case{{"format", "--field", "2", "-d", "\\t", "DTDATE"},
+                     "delimiter \\t is two characters, a backslash and 't': type -d $'\\t' for the character it "
+                     "stands for (or leave -d out: tab is the default)"},
+        refusal_case{{"format", "-d", ";", "DTDATE"},
+                     "--delimiter says how the fields of a line are told apart: it needs --field LIST"},
+        refusal_case{{"format", "--max-errors", "0", "DTDATE"}, "--max-errors \"0\" is not a count"},
+        refusal_case{{"format", "--line-limit", "2G", "DTDATE"}, "line limit \"2G\" is not a number of bytes"},
+        refusal_case{{"format", "--csv", "--header", "--field", "nope", "DTDATE"},
+                     "line 1: no field of the header is named \"nope\" (its fields: \"2026-03-09\")"},
         refusal_case{{"format", "--field", "2", "-d", "ab", "DTDATE"}, "delimiter \"ab\" is not one character"},
         refusal_case{{"format", "--csv", "DTDATE"}, "--csv says how the fields of a line are told apart: it needs "
                                                     "--field LIST, the fields to format"},
@@ -801,13 +831,7 @@ TEST(Help, ForTheToolAndEachCommand) {
   const run_result tool = run({"--help"});
   EXPECT_EQ(tool.status, 0);
   EXPECT_EQ(tool.out.rfind("Usage: fmthost ", 0), 0u) << tool.out;
-  // The tool's help lists every option, each at the start of its entry.
-  for (const char* option : {"  --module MODULE  ", "  --names ID  ", "  -w, --width WIDTH  ", "  -f, --file FILE  ",
-                             "  --field N  ", "  -d, --delimiter C  ", "  --csv  ", "  --drop-bad-lines  ",
-                             "  -b, --show-blanks  ", "  --json  ", "  --timeout SECONDS  ", "  --no-load  ",
-                             "  -h, --help  ", "  --version  "}) {
-    EXPECT_TRUE(contains(tool.out, option)) << option;
-  }
+  // Which help lists which option is the option table's test.
   for (const char* command : {"format", "widths", "formats", "info", "check"}) {
     const run_result r = run({command, "--help"});
     EXPECT_EQ(r.status, 0) << command;
@@ -895,16 +919,90 @@ INSTANTIATE_TEST_SUITE_P(
         column_case{"HeaderOfWholeLines", {"--header"}, "DTDATE", "when\n0\nwhen\n", 1,
                     "when\n01Jan60\n???????\n",
                     "fmthost: line 3: \"when\": not a number of seconds, an ISO date (2026-03-09), a date-time "
-                    "(2026-03-09T14:30:00), @UNIX-SECONDS, now or '.'\nfmthost: 1 error: 1 bad value\n"}));
+                    "(2026-03-09T14:30:00), @UNIX-SECONDS, now or '.'\nfmthost: 1 error: 1 bad value\n"},
+        // Several fields in one pass, by number, in any order, repeated
+        // or listed; a second --field adds one.
+        column_case{"TwoFieldsRepeated", {"--field", "1", "--field", "3"}, "DTDATE", "0\tx\t86400\n", 0,
+                    "01Jan60\tx\t02Jan60\n", ""},
+        column_case{"TwoFieldsListed", {"--field", "3,1"}, "DTDATE", "0\tx\t86400\n", 0, "01Jan60\tx\t02Jan60\n", ""},
+        column_case{"CsvFieldsByHeaderAndNumber", {"--csv", "--header", "--field", "shipped,2"}, "DTDATE",
+                    "id,ordered,\" shipped \"\r\n1,0,86400\r\n2,\"2026-03-09\",x\r\n", 1,
+                    "id,ordered,\" shipped \"\r\n1,01Jan60,02Jan60\r\n2,09Mar26,???????\r\n",
+                    "fmthost: line 3, field 3: \"x\": not a number of seconds, an ISO date (2026-03-09), a date-time "
+                    "(2026-03-09T14:30:00), @UNIX-SECONDS, now or '.'\nfmthost: 1 error: 1 bad value\n"},
+        column_case{"EveryBadFieldOfALine", {"--unix", "--field", "1,2,3"}, "DTDATE", "x\t0\ty\n", 1,
+                    "???????\t01Jan70\t???????\n",
+                    "fmthost: line 1, field 1: \"x\": not a number of seconds, an ISO date (2026-03-09), a date-time "
+                    "(2026-03-09T14:30:00), @UNIX-SECONDS, now or '.'\nfmthost: line 1, field 3: \"y\": not a number "
+                    "of seconds, an ISO date (2026-03-09), a date-time (2026-03-09T14:30:00), @UNIX-SECONDS, now or "
+                    "'.'\nfmthost: 2 errors: 2 bad values\n"},
+        // A stray quote after the field formatted: that record is reported
+        // with its field, written as it came, and the next line is read as
+        // a record of its own.
+        column_case{"CsvStrayQuoteAfterTheField", {"--csv", "--header", "--field", "3"}, "DTDATE",
+                    "id,name,d,note,amt\n9,\"Nowak, A\",2026-03-09,\"ok,1.00\n"
+                    "10,\"Smith, B\",2026-03-10,\"paid, in full\",2.00\n", 1,
+                    "id,name,d,note,amt\n9,\"Nowak, A\",2026-03-09,\"ok,1.00\n"
+                    "10,\"Smith, B\",10Mar26,\"paid, in full\",2.00\n",
+                    "fmthost: line 2, field 4: \"\\x22ok,1.00\": not a CSV record: a quoted field has no closing "
+                    "quote\nfmthost: 1 error: 1 bad CSV record\n"},
+        column_case{"CsvOpenQuoteToTheEnd", {"--csv", "--field", "2"}, "DTDATE", "1,2026-03-09,\"open\n2,0\n", 1,
+                    "1,2026-03-09,\"open\n2,01Jan60\n",
+                    "fmthost: line 1, field 3: \"\\x22open\": not a CSV record: a quoted field has no closing quote "
+                    "before the end of the input\nfmthost: 1 error: 1 bad CSV record\n"},
+        column_case{"CsvTextAfterAQuoteAfterTheField", {"--csv", "--field", "1"}, "DTDATE", "0,\"x\"y\n0,z\n", 1,
+                    "0,\"x\"y\n01Jan60,z\n",
+                    "fmthost: line 1, field 2: \"\\x22x\\x22y\": not a CSV record: a quoted field goes on after its "
+                    "closing quote\nfmthost: 1 error: 1 bad CSV record\n"},
+        // Without --csv a field that holds the delimiter would add a field.
+        column_case{"FieldHoldingTheDelimiter", {"-d", ",", "--field", "2"}, "DTWKDATX", "1,2026-03-09,y\n", 1,
+                    "1," + std::string(29, '?') + ",y\n",
+                    "fmthost: line 1, field 2: \"2026-03-09\": the field \"         Monday, 9 March 2026\" holds the "
+                    "delimiter \",\", which would add a field (--csv writes such a field in quotes)\n"
+                    "fmthost: 1 error: 1 field holding the delimiter\n"},
+        // Lines over the limit keep the fields within it; one whose field
+        // lies beyond it is written as it came.
+        column_case{"OverTheLimitFieldWithin", {"--line-limit", "16", "--field", "1"}, "DTDATE",
+                    "2026-03-09\t" + std::string(30, 'x') + "\n0\n", 0,
+                    "09Mar26\t" + std::string(30, 'x') + "\n01Jan60\n", ""},
+        column_case{"OverTheLimitFieldBeyond", {"--line-limit", "16", "--field", "2"}, "DTDATE",
+                    std::string(20, 'x') + "\t0\n1\t0\n", 1, std::string(20, 'x') + "\t0\n1\t01Jan60\n",
+                    "fmthost: line 1, field 2: \"" + std::string(16, 'x') + "\": the field lies beyond the line limit "
+                    "of 16 bytes: the line is written as it came (--line-limit raises the limit)\n"
+                    "fmthost: 1 error: 1 line over the line limit\n"},
+        column_case{"OverTheLimitCsvBreaksBeyond", {"--line-limit", "8", "--csv", "--field", "1"}, "DTDATE",
+                    "0,\"abcdefgh\"z\n0\n", 1, "01Jan60,\"abcdefgh\"z\n01Jan60\n",
+                    "fmthost: line 1: \"0,\\x22abcde\": not a CSV record beyond the line limit of 8 bytes: a quoted "
+                    "field goes on after its closing quote\nfmthost: 1 error: 1 bad CSV record\n"},
+        // --max-errors: the run stops after that many, with status 1.
+        column_case{"StopsAfterMaxErrors", {"--max-errors", "2"}, "DTDATE", "x\n0\ny\nz\n0\n", 1,
+                    "???????\n01Jan60\n???????\n",
+                    "fmthost: line 1: \"x\": not a number of seconds, an ISO date (2026-03-09), a date-time "
+                    "(2026-03-09T14:30:00), @UNIX-SECONDS, now or '.'\nfmthost: line 3: \"y\": not a number of "
+                    "seconds, an ISO date (2026-03-09), a date-time (2026-03-09T14:30:00), @UNIX-SECONDS, now or "
+                    "'.'\nfmthost: stopped after 2 errors (--max-errors 2): 2 bad values\n"}));
 
-TEST(ColumnMode, ARecordCutByAnOverlongLineKeepsTheLinesAfterItInPlace) {
+TEST(ColumnMode, ALineOverTheLimitKeepsItsFieldsWithinIt) {
+  // A field within the first 65536 bytes is formatted; the rest of the
+  // line is written as it came, not replaced by question marks.
+  const std::string tail(70000, 'x');
+  const run_result kept = run({"format", "--field", "1", "DTDATE"}, "2026-03-09\t" + tail + "\n0\n");
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  EXPECT_TRUE(kept.out == "09Mar26\t" + tail + "\n01Jan60\n") << kept.out.substr(0, 80);
+  EXPECT_EQ(kept.err, "");
+
+  // A record whose quote does not close within the limit: its first line
+  // is the bad record, the overlong line after it keeps what it can.
   const std::string input = "a,\"open\n" + std::string(70000, 'x') + "\nnext,0\n";
   const run_result r = run({"format", "--csv", "--field", "2", "DTDATE"}, input);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "a,\"open\n???????\nnext,01Jan60\n");
+  EXPECT_TRUE(r.out == "a,\"open\n" + std::string(70000, 'x') + "\nnext,01Jan60\n") << r.out.substr(0, 80);
   EXPECT_EQ(r.err,
-            "fmthost: line 1: \"a,\\x22open\\x0A\": the record is longer than 65536 bytes\n"
-            "fmthost: line 2: \"" + std::string(60, 'x') + "...\": the line is longer than 65536 bytes\n");
+            "fmthost: line 1, field 2: \"\\x22open\": not a CSV record: a quoted field has no closing quote within "
+            "the line limit of 65536 bytes (--line-limit raises it)\n"
+            "fmthost: line 2, field 2: \"" + std::string(60, 'x') + "...\": the field lies beyond the line limit of "
+            "65536 bytes: the line is written as it came (--line-limit raises the limit)\n"
+            "fmthost: 2 errors: 1 bad CSV record, 1 line over the line limit\n");
 }
 
 TEST(InputFiles, AreReadInTurnAndNamedInMessages) {

@@ -13,6 +13,7 @@ namespace {
 constexpr char kPlaceholder = '?';  // a bad value's field: WIDTH of these
 constexpr char kCarriageReturn = '\r';
 constexpr size_t kHeaderFieldsNamed = 8;  // a message about a header lists at most this many of its fields
+constexpr size_t kQuotedStart = 64;       // more than a message quotes, so that the quote shows the cut
 
 std::string_view trimmed(std::string_view text) {
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
@@ -316,13 +317,14 @@ void value_stream::one_record(std::string_view line, const place& where, bool ov
   // so that one that goes on past its line, or breaks, is still told.
   csv_tail tail(column_.delimiter);
   if (column_.csv) tail.feed(body.substr(fields.back().begin));
+  const std::string start(line.substr(0, kQuotedStart));  // the reader reuses the line's bytes for the rest
   for (std::string_view piece; reader_->rest(piece);) {
     out_.append(piece);
     if (column_.csv) tail.feed(piece);
   }
   out_.put('\n');
   if (tail.open() || tail.faulty()) {
-    announce_bad(where, line,
+    announce_bad(where, start,
                  "not a CSV record beyond the line limit of " + std::to_string(column_.line_limit) + " bytes: " +
                      csv_fault_text(tail.faulty() ? csv_fault::text_after_quote : csv_fault::open_quote),
                  bad_kind::csv_record);
