@@ -75,7 +75,9 @@ bool line_reader::rest(std::string_view& piece) {
 }
 
 line_reader::status line_reader::next(input_line& out) {
-  for (std::string_view skipped; rest(skipped);) {
+  if (in_rest_) {
+    for (std::string_view skipped; rest(skipped);) {
+    }
   }
   if (error_ != 0) return status::error;
   for (;;) {

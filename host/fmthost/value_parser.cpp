@@ -21,6 +21,9 @@ constexpr size_t kShortestYear = 4;  // 2026-03-09
 constexpr size_t kLongestYear = 5;   // 20000-12-31, the last day the formats show
 constexpr size_t kExactWholeDigits = 15;  // every whole number below 10^15 is a double
 constexpr int kUnixEpochDay = 3653;       // the host's day number of 1970-01-01
+// 10^n for the digits of a fraction that exact_whole_number reads; each is a double exactly.
+constexpr double kPowersOfTen[kExactWholeDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 // Exponents beyond this put a number far outside the days any format shows.
 constexpr int64_t kLargestExponent = 400;
 
@@ -184,6 +187,10 @@ parsed_value parse_number(std::string_view text, bool unix, bool after_at) {
     return failure("not a number");
   }
   const double seconds = host_seconds(value, unix);
+  // The nearest double is less than a second from the text's value: only
+  // within a second of midnight can the two fall on different days.
+  const double into_day = seconds - std::floor(seconds / kSecondsPerDay) * kSecondsPerDay;
+  if (into_day >= 1.0 && into_day <= kSecondsPerDay - 1.0) return {true, seconds, ""};
   if (const std::optional<int64_t> named = exact_floor(text)) {
     const int64_t day = floor_div(*named, static_cast<int64_t>(kSecondsPerDay)) + (unix ? kUnixEpochDay : 0);
     return {true, on_day(seconds, static_cast<double>(day)), ""};
@@ -211,7 +218,12 @@ parsed_value parse_clock_time(std::string_view rest, int64_t day_number, zone_of
   if (at < rest.size() && rest[at] == '.') {
     const size_t digits = leading_digits(rest.substr(at + 1));
     if (digits == 0) return failure(kForm);
-    std::from_chars(rest.data() + at, rest.data() + at + 1 + digits, fraction);  // ".ddd", always valid here
+    if (const std::optional<double> whole = exact_whole_number(rest.substr(at + 1, digits))) {
+      // Both exact, so the quotient is the double nearest the fraction, as from_chars gives it.
+      fraction = *whole / kPowersOfTen[digits];
+    } else {
+      std::from_chars(rest.data() + at, rest.data() + at + 1 + digits, fraction);  // ".ddd", always valid here
+    }
     at += 1 + digits;
   }
   int ahead_of_utc = 0;  // seconds of a +HH:MM offset; negative for -HH:MM
@@ -232,9 +244,13 @@ parsed_value parse_clock_time(std::string_view rest, int64_t day_number, zone_of
   if (offsets == zone_offsets::as_written) ahead_of_utc = 0;
   const int64_t whole = hour * kSecondsPerHour + minute * kSecondsPerMinute + second - ahead_of_utc;
   const int64_t seconds_a_day = static_cast<int64_t>(kSecondsPerDay);
-  const double day = static_cast<double>(day_number + floor_div(whole, seconds_a_day));
-  const double of_day = static_cast<double>(whole - floor_div(whole, seconds_a_day) * seconds_a_day);
-  return {true, on_day(day * kSecondsPerDay + of_day + fraction, day), ""};
+  // An offset moves the time by less than a day, either way.
+  const int64_t days = whole < 0 ? -1 : whole >= seconds_a_day ? 1 : 0;
+  const double day = static_cast<double>(day_number + days);
+  const int64_t of_day = whole - days * seconds_a_day;
+  const double seconds = day * kSecondsPerDay + static_cast<double>(of_day) + fraction;
+  // Only a fraction of the day's last second can round into the next day.
+  return {true, of_day < seconds_a_day - 1 ? seconds : on_day(seconds, day), ""};
 }
 
 // YYYY-MM-DD or YYYYY-MM-DD (Y digits of year), optionally followed by a

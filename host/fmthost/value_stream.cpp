@@ -22,6 +22,11 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
+std::string utf16_text(const std::string& input) {
+  return input + " is UTF-16 text (it starts with a UTF-16 byte-order mark); fmthost reads UTF-8 "
+                 "(iconv -f UTF-16 -t UTF-8 converts it)";
+}
+
 std::string_view without_carriage_return(std::string_view line) {
   return line.ends_with(kCarriageReturn) ? line.substr(0, line.size() - 1) : line;
 }
@@ -51,7 +56,7 @@ value_stream::value_stream(const host::format_entry& format, int32_t width, cons
 
 void value_stream::value(std::string_view text, const place& where) {
   bad_kind kind;
-  if (const std::string why = format_value(text, kind); !why.empty()) {
+  if (std::string why; !format_value(text, kind, why)) {
     // A VALUE argument that reads like an option was meant to stand before the FORMAT.
     const bool argument = std::strcmp(where.kind, "value") == 0;
     return bad(where, text, argument ? why + option_hint(text) : why, kind);
@@ -76,18 +81,29 @@ bool value_stream::lines(int fd, const std::string& name) {
   const std::string& shown_name = name.empty() ? std::string("standard input") : name;
   input_line line;
   bool first = true;
-  while (!stopped() && !input_failed_) {
-    if (!next_line(line)) break;
+  // The lines of whole values, the common case, go by the shortest way.
+  while (column_.fields.empty() && !stopped() && reader.next(line) == line_reader::status::line) {
     if (first && reader.utf16()) {
-      report(shown_name + " is UTF-16 text (it starts with a UTF-16 byte-order mark); fmthost reads UTF-8 "
-             "(iconv -f UTF-16 -t UTF-8 converts it)");
+      report(utf16_text(shown_name));
       return false;
     }
     first = false;
     const place where{name, "line", line.number};
-    if (column_.fields.empty()) {
+    if (header_left_ || line.overlong) {
       whole_line(line.text, where, line.overlong);
-    } else if (column_.csv && !line.overlong && std::memchr(line.text.data(), '"', line.text.size())) {
+    } else {
+      value(line.text, where);
+    }
+  }
+  while (!column_.fields.empty() && !stopped() && !input_failed_) {
+    if (!next_line(line)) break;
+    if (first && reader.utf16()) {
+      report(utf16_text(shown_name));
+      return false;
+    }
+    first = false;
+    const place where{name, "line", line.number};
+    if (column_.csv && !line.overlong && std::memchr(line.text.data(), '"', line.text.size())) {
       split_record(without_carriage_return(line.text), column_.delimiter, true, 0, layout_);
       if (layout_.fault == csv_fault::open_quote) {
         csv_record(line, name);
@@ -116,15 +132,16 @@ bool value_stream::next_line(input_line& line) {
   return reader_->next(line) == line_reader::status::line;
 }
 
-std::string value_stream::format_value(std::string_view text, bad_kind& kind) {
+bool value_stream::format_value(std::string_view text, bad_kind& kind, std::string& why) {
   const parsed_value v = parse_value(trimmed(text), numbers_, offsets_);
-  if (!v.ok) return kind = bad_kind::value, v.error;
+  if (!v.ok) return kind = bad_kind::value, why = v.error, false;
   const int32_t status = formatter_.call(v.value);
   if (status != RC_OK && status != RC_OUT_OF_RANGE) {
     kind = bad_kind::refused;
-    return status_message(status, format_, std::to_string(width_), 0);
+    why = status_message(status, format_, std::to_string(width_), 0);
+    return false;
   }
-  return {};
+  return true;
 }
 
 void value_stream::whole_line(std::string_view text, const place& where, bool overlong) {
@@ -281,8 +298,8 @@ void value_stream::one_record(std::string_view line, const place& where, bool ov
     std::string_view text = body.substr(b.begin, b.end - b.begin);
     if (column_.csv && text.starts_with('"')) text = unquoted_ = field_text(text, true);
     bad_kind kind;
-    std::string why = format_value(text, kind);
-    if (why.empty()) {
+    std::string why;
+    if (format_value(text, kind, why)) {
       const std::string_view shown = display_.shown(formatter_.field());
       if (column_.csv) {
         if (csv_needs_quotes(shown, column_.delimiter)) {

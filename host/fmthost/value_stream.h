@@ -69,7 +69,9 @@ class value_stream {
     bool overlong;  // its rest is still in the reader
   };
 
-  std::string format_value(std::string_view text, bad_kind& kind);
+  // Formats text into formatter_.field(); false, with the reason and its
+  // kind, when it cannot.
+  bool format_value(std::string_view text, bad_kind& kind, std::string& why);
   void whole_line(std::string_view text, const place& where, bool overlong);
   // A line, or a CSV record over several lines; split when layout_ holds
   // its fields already.
