@@ -4,7 +4,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "frame/host_records.h"
+#include "kelv/host_interface.h"
 #include "host/fmthost/commands.h"
 #include "host/fmthost/module_view.h"
 #include "host/fmthost/record_text.h"
