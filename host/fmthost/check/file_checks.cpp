@@ -18,7 +18,6 @@ namespace {
 using host::elf_image;
 using host::elf_symbol;
 
-constexpr size_t kRightsNoticeLength = 88;
 constexpr uint8_t kDescriptorHead[] = PCN_HEAD_BYTES;
 
 // "bytes 28 to 31 not zero"
@@ -149,8 +148,8 @@ void check_records(const elf_image& elf, check_list& checks) {
   }
   const std::optional<uint64_t> notice = elf.address_at(vi->value + offsetof(image_info, rights_notice));
   const std::optional<std::string> notice_text = notice ? elf.text_at(*notice, 256) : std::nullopt;
-  if (!notice_text || notice_text->size() != kRightsNoticeLength || (*notice_text)[0] != ' ') {
-    problems.push_back("rights notice is not " + std::to_string(kRightsNoticeLength) + " characters behind a blank");
+  if (!notice_text || notice_text->size() != RIGHTS_NOTICE_LENGTH || (*notice_text)[0] != ' ') {
+    problems.push_back("rights notice is not " + std::to_string(RIGHTS_NOTICE_LENGTH) + " characters behind a blank");
   }
   const elf_symbol* pcns = elf.find_export("mcn_pcns");
   const std::optional<uint64_t> list = elf.address_at(vi->value + offsetof(image_info, pcns));
