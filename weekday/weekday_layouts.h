@@ -40,8 +40,9 @@ int32_t lay_out_swapped(fmtctx* ctx);
 
 // zfmdtwk's work for a width of at least 0 and a quotient of seconds by
 // days that passes the range guard: the layout reads floor(quotient) from
-// a day cell of its own, without asking the guard again, and neither reads
-// nor changes value.
+// a day cell of its own, without asking the guard again; value points at
+// that cell while the layout runs and holds the caller's address again on
+// return.
 int32_t lay_out_swapped_quotient_in_range(fmtctx* ctx, double quotient);
 
 // zfmswap's work. Rearranges the region and returns true when it holds a

@@ -86,8 +86,8 @@ enum class day_known { unchecked, in_range };
 // once with the field as the guard or the stars left it. A day that the
 // host cannot name gets stars.
 // A day known in range is the one that the caller put in its own cell,
-// day_cell; zwekday reads it there again, so that no register keeps it
-// across zjuldat's and zymdjul's calls.
+// day_cell, at which value points; zwekday reads it there again, so that
+// no register keeps it across zjuldat's and zymdjul's calls.
 // The name table is looked up after the host's date routines, so that no
 // register holds it across their calls; they never change the host's chain.
 template <day_known known = day_known::unchecked>

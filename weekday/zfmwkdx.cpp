@@ -163,11 +163,17 @@ template <weekday::day_known known>
 int32_t weekday::lay_out_swapped(fmtctx* ctx) { return lay_out_swapped_form<day_known::unchecked>(ctx); }
 
 // The day cell lives here, so that zfmdtwk's own frame is not kept across
-// the layout. Nothing on this road reads value, so the record is left as
-// the caller gave it.
+// the layout. The record's value points at it while the layout runs, as on
+// every road that hands a day to the layout: the host's routines, which run
+// while the record is lent out, see the day cell there, and the caller's
+// address is back before the return.
 int32_t weekday::lay_out_swapped_quotient_in_range(fmtctx* ctx, double quotient) {
+  double* const caller_value = ctx->value;
   double day_number = core::floor_day_in_range(quotient);
-  return lay_out_swapped_form<day_known::in_range>(ctx, &day_number);
+  ctx->value = &day_number;
+  const int32_t status = lay_out_swapped_form<day_known::in_range>(ctx, &day_number);
+  ctx->value = caller_value;
+  return status;
 }
 
 int32_t zfmwkdx(fmtctx* ctx) {
