@@ -27,6 +27,7 @@ def main():
     if importlib.util.find_spec("matplotlib") is None:
         print("matplotlib is missing (Debian: python3-matplotlib): skipped")
         return SKIPPED
+    sys.dont_write_bytecode = True  # no __pycache__ in the source tree
     sys.path.insert(0, os.path.join(sys.argv[1], "bench"))
     from bench_chart import draw_chart, table_rows
 
