@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "frame/gcb_layout.h"
 #include "host/refhost/name_snapshot.h"
 #include "host/refhost/routine_table.h"
+#include "kelv/host_interface.h"
 
 namespace host {
 namespace {

@@ -9,8 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/fmtctx.h"
-#include "frame/host_records.h"
+#include "kelv/host_interface.h"
 
 namespace host {
 
