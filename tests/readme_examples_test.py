@@ -21,12 +21,17 @@ the block as NAME.c and runs it, with --library: pkg-config then answers
 with the flags of the build's library and headers, as it would for the
 installed ones.
 
+A Python example, "PYTHONPATH=build/default/python python3 -c '...'",
+runs with --python-package: build/default/python is then the build's
+package, and python3 is Debian's /usr/bin/python3.
+
 Any other command must match an entry of NOT_RUN, which says why it
 cannot run inside the suite; the test lists each command with what it did,
 and fails on a command that matches neither.
 
 Usage: readme_examples_test.py --tool BUILD/bin/fmthost
-                               [--library BUILD/lib/libkelv.so --include SOURCE/include] MARKDOWN...
+                               [--library BUILD/lib/libkelv.so --include SOURCE/include]
+                               [--python-package BUILD/python] MARKDOWN...
 """
 import argparse
 import os
@@ -43,10 +48,12 @@ NOT_RUN = [
     ("cmake ", "it configures, builds or installs a tree; the suite runs in a tree already built"),
     ("apt-get ", "it installs system packages, which needs root and the network"),
     ("cc ", "it builds a program of its own; ctest builds and runs the examples/ programs"),
-    ("PYTHONPATH=", "it needs the Python package of a build; its own tests run it"),
+    ("PYTHONPATH=", "this build has no Python package"),
 ]
 RUNNABLE_STAGES = ("./fmthost", "printf", "echo")
 COMPILE_AND_RUN = re.compile(r"^cc (\w+)\.c \$\(pkg-config --cflags --libs kelv\) -o (\w+) && \./\2$")
+PYTHON_EXAMPLE = re.compile(r"^PYTHONPATH=build/default/python python3 -c '[^']*'$")
+SYSTEM_PYTHON = "/usr/bin/python3"
 PKG_CONFIG = """#!/bin/sh
 # The build's library and headers, as pkg-config gives the installed ones.
 [ "$*" = "--cflags --libs kelv" ] || exit 1
@@ -121,10 +128,10 @@ def runnable(command):
     return not stage_start
 
 
-def reason_not_run(command, c_source, library):
+def reason_not_run(command, c_source, library, python_package):
     """None for a command that runs, the reason for one that does not, ""
     for one that is neither."""
-    if runnable(command):
+    if runnable(command) or (python_package and PYTHON_EXAMPLE.match(command)):
         return None
     if COMPILE_AND_RUN.match(command):
         if c_source is None:
@@ -163,6 +170,7 @@ def main():
     parser.add_argument("--tool", required=True, help="the fmthost of the build under test")
     parser.add_argument("--library", help="the build's libkelv, for the C examples")
     parser.add_argument("--include", help="the directory that holds kelv/kelv.h")
+    parser.add_argument("--python-package", help="the build's directory that holds the package kelv")
     parser.add_argument("markdown", nargs="+")
     args = parser.parse_args()
     if bool(args.library) != bool(args.include):
@@ -178,6 +186,10 @@ def main():
                 f.write(PKG_CONFIG.format(include=os.path.abspath(args.include),
                                           libdir=os.path.dirname(os.path.abspath(args.library))))
             os.chmod(shim, 0o755)
+        if args.python_package:
+            os.makedirs(os.path.join(scratch, "build", "default"))
+            os.symlink(os.path.abspath(args.python_package), os.path.join(scratch, "build", "default", "python"))
+            os.symlink(SYSTEM_PYTHON, os.path.join(scratch, "bin", "python3"))
         for path in args.markdown:
             name = os.path.basename(path)
             found, strays = examples(path)
@@ -187,7 +199,7 @@ def main():
             for number, command, expected, c_source in found:
                 while expected and expected[-1] == "":
                     expected.pop()
-                reason = reason_not_run(command, c_source, args.library)
+                reason = reason_not_run(command, c_source, args.library, args.python_package)
                 if reason == "":
                     print(f"FAIL  {name}:{number}: {command}\n      neither runnable nor listed in NOT_RUN with a reason")
                     failures += 1
