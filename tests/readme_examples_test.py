@@ -13,7 +13,9 @@ Commands run with bash in a scratch directory, in the C.UTF-8 locale and
 without KELV_MODULE_PATH, where ./fmthost is the tool of the build under
 test (not the root script, which would build build/default from inside the
 suite). A command runs when it is a pipeline whose every stage is
-./fmthost, printf or echo, with no other operator.
+./fmthost, printf or echo, with no other operator but "< FILE". A command
+"cat FILE" shows a file that the commands after it read: the text it shows
+is written to FILE first.
 
 A C program is a ```c block; the command after it of the form
 "cc NAME.c $(pkg-config --cflags --libs kelv) -o NAME && ./NAME" compiles
@@ -51,6 +53,7 @@ NOT_RUN = [
     ("PYTHONPATH=", "this build has no Python package"),
 ]
 RUNNABLE_STAGES = ("./fmthost", "printf", "echo")
+SHOWN_FILE = re.compile(r"^cat ([\w][\w.-]*)$")
 COMPILE_AND_RUN = re.compile(r"^cc (\w+)\.c \$\(pkg-config --cflags --libs kelv\) -o (\w+) && \./\2$")
 PYTHON_EXAMPLE = re.compile(r"^PYTHONPATH=build/default/python python3 -c '[^']*'$")
 SYSTEM_PYTHON = "/usr/bin/python3"
@@ -114,8 +117,12 @@ def runnable(command):
     except ValueError:
         return False
     stage_start = True
-    for word in words:
-        if word == "|":
+    words.reverse()
+    while words:
+        word = words.pop()
+        if word == "<" and not stage_start and words and re.match(r"^[\w][\w.-]*$", words[-1]):
+            words.pop()
+        elif word == "|":
             if stage_start:
                 return False
             stage_start = True
@@ -131,7 +138,7 @@ def runnable(command):
 def reason_not_run(command, c_source, library, python_package):
     """None for a command that runs, the reason for one that does not, ""
     for one that is neither."""
-    if runnable(command) or (python_package and PYTHON_EXAMPLE.match(command)):
+    if runnable(command) or SHOWN_FILE.match(command) or (python_package and PYTHON_EXAMPLE.match(command)):
         return None
     if COMPILE_AND_RUN.match(command):
         if c_source is None:
@@ -207,6 +214,10 @@ def main():
                 if reason is not None:
                     print(f"skip  {name}:{number}: {command}\n      not run: {reason}")
                     continue
+                shown = SHOWN_FILE.match(command)
+                if shown:
+                    with open(os.path.join(scratch, shown.group(1)), "w", encoding="utf-8") as f:
+                        f.write("".join(line + "\n" for line in expected))
                 compiled = COMPILE_AND_RUN.match(command)
                 if compiled:
                     with open(os.path.join(scratch, compiled.group(1) + ".c"), "w") as f:
