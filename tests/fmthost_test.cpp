@@ -423,6 +423,8 @@ INSTANTIATE_TEST_SUITE_P(
         refusal_case{{"format", "DTNOPE"}, "unknown format \"DTNOPE\"; known formats: DTDATE, DTWKDATX"},
         refusal_case{{"format", "--names", "xx", "DTDATE"}, "no name set \"xx\"; known name sets: "},
         refusal_case{{"format", "--names", "", "DTDATE"}, "no name set \"\"; known name sets: "},
+        refusal_case{{"format", "--names", "xx_NOWHERE.UTF-8", "DTDATE"},
+                     "locale -a lists the system's; those of the directories LOCPATH names count too)"},
         refusal_case{{"format", "--bogus", "DTDATE"}, "unknown option \"--bogus\""},
         refusal_case{{"frobnicate"}, "unknown command \"frobnicate\""},
         refusal_case{{"format", "--n", "x", "DTDATE"}, "option \"--n\" is ambiguous"},
