@@ -172,3 +172,22 @@ def test_days_and_unix_units():
     assert kelv.format(days, "DTDATE", 9, unit="days") == "09Mar2026"
     assert kelv.format(unix, "DTDATE", 9, unit="unix") == "09Mar2026"
     assert kelv.format(-0.5, "DTDATE", 9, unit="days") == "31Dec1959"
+
+
+def test_the_interpreter_runs_other_threads_while_an_array_is_formatted():
+    import threading
+    import time
+
+    values = np.zeros(6_000_000)
+    done = []
+    worker = threading.Thread(target=lambda: done.append(kelv.format(values, "DTWKDATX", as_bytes=True)))
+    stamps = [time.perf_counter()]
+    worker.start()
+    while worker.is_alive():
+        stamps.append(time.perf_counter())
+    worker.join()
+    took = stamps[-1] - stamps[0]
+    longest_pause = max(b - a for a, b in zip(stamps, stamps[1:]))
+    assert done and done[0].shape == values.shape
+    # Holding the lock for the call would stop this thread for all of it.
+    assert longest_pause < took / 3, f"this thread stopped {longest_pause:.3f} s of {took:.3f} s"
