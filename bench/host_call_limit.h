@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "bench/floor_formatters.h"
-#include "frame/gcb_layout.h"
+#include "kelv/host_interface.h"
 #include "host/refhost/reference_host.h"
 
 namespace bench {

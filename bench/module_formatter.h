@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/fmtctx.h"
-#include "frame/host_records.h"
+#include "kelv/host_interface.h"
 
 namespace bench {
 

@@ -15,14 +15,14 @@
 #include <cstring>
 #include <string>
 
-#include "core/fmtctx.h"
-#include "frame/host_records.h"
 #include "host/refhost/reference_host.h"
+#include "kelv/host_interface.h"
 
 namespace {
 
 constexpr double kMonday9March2026 = 2088633600.0;
 constexpr size_t kEntryNameLength = sizeof(pcn_desc::entry_name);  // no terminator
+constexpr uint8_t kDescriptorHead[] = PCN_HEAD_BYTES;
 
 [[noreturn]] void fail(const char* step, const std::string& why) {
   std::fprintf(stderr, "host_example: %s: %s\n", step, why.c_str());
@@ -56,7 +56,7 @@ const image_info* start_module(void* handle, host::reference_host& host) {
 const pcn_desc& find_descriptor(const image_info& info) {
   if (!info.pcns || !info.pcns->first) fail("mcn_pcns", "no entry descriptor");
   const pcn_desc& d = *info.pcns->first;
-  if (std::memcmp(d.head, PCN_HEAD, sizeof PCN_HEAD) != 0 || !d.entry) {
+  if (std::memcmp(d.head, kDescriptorHead, sizeof kDescriptorHead) != 0 || !d.entry) {
     fail("entry descriptor", "wrong head or no registration entry");
   }
   std::printf("entry descriptor: registration entry \"%.*s\", interface level %llu\n",

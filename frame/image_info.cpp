@@ -4,10 +4,10 @@
 
 namespace {
 
-// 88 characters behind a leading blank, the same in both modules.
+// A leading blank and the rest of the notice, the same in both modules.
 constexpr char rights_notice[] =
     " Kelv date format modules for the host system. Copyright 2026, the Kelv project authors.";
-static_assert(sizeof rights_notice == 88 + 1 && rights_notice[0] == ' ');
+static_assert(sizeof rights_notice == RIGHTS_NOTICE_LENGTH + 1 && rights_notice[0] == ' ');
 
 static_assert(sizeof KELV_RELEASE == 4 + 1);
 static_assert(sizeof KELV_MAINTENANCE_TAG == 16 + 1);
@@ -20,7 +20,7 @@ extern "C" {
 const pcn_list mcn_pcns = {&module_entry_descriptor, nullptr};
 
 const image_info vi_mcn = {
-    .marker = "KAV_Image_Information=",
+    .marker = IMAGE_INFO_MARKER,
     .magic = IMAGE_INFO_MAGIC,
     .reserved28 = 0,
     .word_count = IMAGE_INFO_WORDS,
@@ -30,7 +30,7 @@ const image_info vi_mcn = {
     .reserved78 = {},
     .pcns = &mcn_pcns,
     .rights_notice = rights_notice,
-    .level = "001",
+    .level = IMAGE_INFO_LEVEL,
 };
 
 }  // extern "C"

@@ -9,17 +9,17 @@ const char version_empty[] = "";
 const char version_base[] = "base";
 const char version_word[] = "version";
 const char version_colons[] = "::";
-// Fixed-width fields: the marker, then blanks up to 65 characters.
-const char version_hotfix_field[] = "KAV_VERSION_HOTFIX_NUMBER=                                       ";
-const char version_image_description[] = "VERCON_IMAGE_DESCRIPTION=                                        ";
+// Fixed-width fields: the marker, then blanks up to the field's length.
+const char version_hotfix_field[] = VERINFO_HOTFIX_MARKER "                                       ";
+const char version_image_description[] = VERINFO_IMAGE_DESCRIPTION_MARKER "                                        ";
 const char version_release_build_tag[] = KELV_RELEASE_BUILD_TAG;
 const char version_build_tree[] = KELV_BUILD_TREE;
 const char version_build_host[] = KELV_BUILD_HOST;
 const char version_build_date_text[] = KELV_BUILD_DATE_TEXT;
 const char version_token2[] = "kelvfmt/r100-000001";
 
-static_assert(sizeof version_hotfix_field == 65 + 1);
-static_assert(sizeof version_image_description == 65 + 1);
+static_assert(sizeof version_hotfix_field == VERINFO_MARKER_FIELD_LENGTH + 1);
+static_assert(sizeof version_image_description == VERINFO_MARKER_FIELD_LENGTH + 1);
 static_assert(sizeof version_release_build_tag == 18 + 1);
 static_assert(sizeof version_build_tree == 30 + 1);
 static_assert(sizeof version_build_host == 5 + 1);

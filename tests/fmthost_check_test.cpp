@@ -331,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "FAIL  mcn_main writes nothing: wrote ",
                           // The count varies; the stream and the first line, its
                           // control bytes shown as such, do not.
-                          " bytes to its standard error: first line \"\\x1b[1ma module's message\"\n"},
+                          " bytes to its standard error: first line \"\\x1B[1ma module's message\"\n"},
                          "13 of 19 checks passed, 4 not run"},
         misbehaving_case{"prints_a_lot",
                          {"FAIL  mcn_main writes nothing: wrote 33554432 bytes to its standard output: first line \"" +

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/fmtctx.h"
+#include "kelv/host_interface.h"
 #include "host/loader/module_loader.h"
 
 namespace fmthost {

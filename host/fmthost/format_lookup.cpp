@@ -30,7 +30,7 @@ int open_format(const command_line& cl, const std::string& format_name, module_s
   if (int rc = open_modules(cl, set, display); rc != kExitOk) return rc;
   format = set.find_format(format_name);
   if (format) return kExitOk;
-  report("unknown format " + quoted(format_name) + "; known formats: " + joined(set.format_names(), ", "));
+  report("unknown format " + quoted(format_name) + "; known formats: " + joined(set.format_names()));
   return kExitUsage;
 }
 

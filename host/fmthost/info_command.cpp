@@ -4,8 +4,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "frame/host_records.h"
+#include "kelv/host_interface.h"
 #include "host/fmthost/commands.h"
+#include "host/fmthost/joined_text.h"
 #include "host/fmthost/module_view.h"
 #include "host/fmthost/record_text.h"
 
@@ -51,12 +52,9 @@ void show_elf(const std::string& path, const host::elf_image& elf) {
     std::snprintf(hex, sizeof hex, "%" PRIx64, elf.entry());
     return std::string(hex);
   }();
-  std::string names;
-  for (const std::string& n : elf.names_at(elf.entry())) names += (names.empty() ? "" : ", ") + n;
+  const std::string names = joined(elf.names_at(elf.entry()));
   row("entry address", entry + (names.empty() ? "" : " (" + names + ")"));
-  std::string needed;
-  for (const std::string& n : elf.needed()) needed += (needed.empty() ? "" : ", ") + n;
-  row("needed libraries", needed.empty() ? "none" : needed);
+  row("needed libraries", elf.needed().empty() ? "none" : joined(elf.needed()));
   row("binding", std::string(elf.symbolic() ? "symbolic" : "not symbolic") +
                      (elf.full_relro() ? ", full RELRO" : ", not full RELRO") +
                      (elf.has_stack_segment() && !elf.stack_executable() ? ", stack not executable"

@@ -7,6 +7,6 @@
 namespace fmthost {
 
 // The items in order, separator between each two: "DTDATE, DTWKDATX".
-std::string joined(const std::vector<std::string>& items, const char* separator);
+std::string joined(const std::vector<std::string>& items, const char* separator = ", ");
 
 }  // namespace fmthost

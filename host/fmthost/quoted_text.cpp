@@ -4,21 +4,25 @@
 
 namespace fmthost {
 
-std::string quoted(std::string_view text, size_t limit) {
-  std::string out = "\"";
-  for (size_t i = 0; i < text.size() && i < limit; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
+std::string escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u >= 0x7F || c == '"' || c == '\\') {
       char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      std::snprintf(hex, sizeof hex, "\\x%02X", u);
       out += hex;
     } else {
-      out += static_cast<char>(c);
+      out += c;
     }
   }
-  if (text.size() > limit) out += "...";
-  out += "\"";
   return out;
+}
+
+std::string quoted(std::string_view text, size_t limit) {
+  const bool cut = text.size() > limit;
+  return "\"" + escaped(text.substr(0, limit)) + (cut ? "...\"" : "\"");
 }
 
 }  // namespace fmthost

@@ -42,4 +42,14 @@ bool all_zero(const void* bytes, size_t size) {
   return true;
 }
 
+std::string byte_span(size_t offset, size_t size) {
+  return "bytes " + std::to_string(offset) + " to " + std::to_string(offset + size - 1);
+}
+
+std::string hex_number(uint64_t n) {
+  char hex[24];
+  std::snprintf(hex, sizeof hex, "0x%llX", static_cast<unsigned long long>(n));
+  return hex;
+}
+
 }  // namespace fmthost

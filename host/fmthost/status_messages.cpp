@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/fmtctx.h"
+#include "kelv/host_interface.h"
 
 namespace fmthost {
 

@@ -58,15 +58,8 @@ const format_entry* loaded_module::find_format(const std::string& name) const {
 
 namespace {
 
-// A sane upper bound on the formats one module registers.
-constexpr int32_t kMaxFormats = 1024;
-
 load_result failure(const std::string& path, const std::string& reason) {
   return {nullptr, "cannot load module " + path + ": " + reason};
-}
-
-std::string format_name(const fmtitem& item) {
-  return std::string(item.name, strnlen(item.name, sizeof item.name));
 }
 
 std::string fd_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
@@ -160,7 +153,7 @@ load_result load_module_in_place(const std::string& path, reference_host& host, 
   return bring_up(std::move(library), host, pidb);
 }
 
-// mcn_main, the walk to the registration entry and requests 1 and 2.
+// mcn_main, then the registration's steps from its answer.
 load_result bring_up(library_result library, reference_host& host, void* pidb) {
   const std::string path = library.library->path();
   std::unique_ptr<loaded_module> module(new loaded_module());
@@ -170,48 +163,16 @@ load_result bring_up(library_result library, reference_host& host, void* pidb) {
 
   auto mcn_main = module->function<module_control_entry>("mcn_main");
   if (mcn_main == nullptr) return failure(path, "no module control entry mcn_main");
-  s.image = mcn_main(host.gcb(), pidb);
-  if (s.image == nullptr) return failure(path, "mcn_main returned no image information");
-
-  static_assert(sizeof IMAGE_INFO_MARKER + 1 == sizeof s.image->marker);
-  if (std::memcmp(s.image->marker, IMAGE_INFO_MARKER, sizeof IMAGE_INFO_MARKER) != 0 ||
-      s.image->marker[sizeof IMAGE_INFO_MARKER] != '\0') {
-    return failure(path, "the image information lacks the marker \"" + std::string(IMAGE_INFO_MARKER) + "\"");
-  }
-  if (s.image->magic != IMAGE_INFO_MAGIC) {
-    return failure(path, "the image information has the wrong magic number");
-  }
-  if (s.image->pcns == nullptr || s.image->pcns->first == nullptr) {
-    return failure(path, "the image information lists no entry descriptor");
-  }
-  s.descriptor = s.image->pcns->first;
-  s.entry = s.descriptor->entry;
-  const std::string entry_name(s.descriptor->entry_name, strnlen(s.descriptor->entry_name, sizeof s.descriptor->entry_name));
-  if (s.entry == nullptr) return failure(path, "the entry descriptor " + entry_name + " has no registration entry");
-
-  // Both blocks come from the host's allocator and stay its own.
-  const auto* list = static_cast<const fmtlist*>(s.entry(REQUEST_FORMAT_LIST));
-  if (list == nullptr) return failure(path, "registration entry " + entry_name + " answered no format list");
-  const int32_t count = list->count;
-  if (count < 1 || count > kMaxFormats) {
-    return failure(path, "registration entry " + entry_name + " registers " + std::to_string(count) + " formats");
-  }
-  if (list->items == nullptr) return failure(path, "registration entry " + entry_name + " gave no format items");
-  const auto* funcs = static_cast<const fmtfuncs*>(s.entry(REQUEST_FORMAT_FUNCTIONS));
-  if (funcs == nullptr) return failure(path, "registration entry " + entry_name + " answered no format functions");
-
-  for (int32_t i = 0; i < count; ++i) {
-    const fmtitem& item = list->items[i];
-    // The function array runs on past the record's first element.
-    format_function function;
-    std::memcpy(&function, reinterpret_cast<const unsigned char*>(funcs) + offsetof(fmtfuncs, functions) +
-                               sizeof(format_function) * static_cast<size_t>(i),
-                sizeof function);
-    if (function == nullptr) {
-      return failure(path, "format " + format_name(item) + " of registration entry " + entry_name + " has no function");
-    }
-    s.formats.push_back({format_name(item), item.min_width, item.max_width, item.default_width, &item, function});
-  }
+  const module_bounds any_address;
+  registration r(any_address);
+  std::optional<std::string> failed = r.take_image(mcn_main(host.gcb(), pidb));
+  if (!failed) failed = r.request_list();
+  if (!failed) failed = r.request_functions();
+  if (failed) return failure(path, *failed);
+  s.image = r.image();
+  s.descriptor = r.descriptor();
+  s.entry = r.entry();
+  s.formats = r.formats();
   return {std::move(module), {}};
 }
 

@@ -11,20 +11,11 @@
 
 #include <link.h>
 
-#include "frame/host_records.h"
 #include "host/loader/module_file.h"
+#include "host/protocol/registration.h"
 #include "host/refhost/reference_host.h"
 
 namespace host {
-
-struct format_entry {
-  std::string name;
-  int16_t min_width;
-  int16_t max_width;
-  int16_t default_width;
-  const fmtitem* item;       // the module's own item, read in place
-  format_function function;
-};
 
 // A module file's library: loaded, its initialisers run, nothing else of
 // it called yet.

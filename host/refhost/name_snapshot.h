@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/host_records.h"
+#include "kelv/host_interface.h"
 #include "host/refhost/reference_host.h"
 
 namespace host {

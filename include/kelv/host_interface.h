@@ -232,6 +232,7 @@ typedef struct gcb_words {
 #define IMAGE_INFO_MAGIC  0xB0BDEBEDu
 #define IMAGE_INFO_WORDS  UINT64_C(8)
 #define IMAGE_INFO_LEVEL  "001"
+#define RIGHTS_NOTICE_LENGTH 88 /* characters of the rights notice, its leading blank included */
 
 #define PCN_HEAD_BYTES      {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}
 #define PCN_SIZE            UINT64_C(1024)
@@ -270,7 +271,7 @@ typedef struct image_info {
   char build_date[12];       /* "Mmm dd yyyy", one NUL */
   uint8_t reserved78[18];    /* zero */
   const pcn_list* pcns;      /* mcn_pcns */
-  const char* rights_notice; /* 88 characters, leading blank, NUL */
+  const char* rights_notice; /* RIGHTS_NOTICE_LENGTH characters, leading blank, NUL */
   char level[8];             /* IMAGE_INFO_LEVEL, five NULs */
 } image_info;
 
@@ -315,6 +316,11 @@ typedef struct fmtfuncs {
 
 /* ---- Version record ---------------------------------------------------------------- */
 #define VERINFO_SIZE 208u
+/* Words 12 and 14 each address a marker followed by blanks up to
+ * VERINFO_MARKER_FIELD_LENGTH characters, then a NUL. */
+#define VERINFO_HOTFIX_MARKER            "KAV_VERSION_HOTFIX_NUMBER="
+#define VERINFO_IMAGE_DESCRIPTION_MARKER "VERCON_IMAGE_DESCRIPTION="
+#define VERINFO_MARKER_FIELD_LENGTH      65
 
 /* What tkvercn1 copies; the texts are the module's, read in place. */
 typedef struct verinfo {
@@ -330,9 +336,9 @@ typedef struct verinfo {
   const char* version9;          /* 9: "version" */
   const char* colons10;          /* 10: "::" */
   const char* empty11;           /* 11: "" */
-  const char* hotfix_field;      /* 12: marker and blanks, 65 characters */
+  const char* hotfix_field;      /* 12: VERINFO_HOTFIX_MARKER and blanks */
   const char* token3;            /* 13: three '$' groups */
-  const char* image_description; /* 14: marker and blanks, 65 characters */
+  const char* image_description; /* 14: VERINFO_IMAGE_DESCRIPTION_MARKER and blanks */
   const char* build_host;        /* 15: 5 lower-case letters */
   const char* build_date_text;   /* 16: 28 characters */
   uint64_t reserved[9];          /* 17 to 25: zero */

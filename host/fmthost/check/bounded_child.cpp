@@ -171,10 +171,7 @@ std::string how_it_ended(const child_report& r, bool timed_out, uint64_t sampled
 
 // "first line "started a process"", printable bytes only.
 std::string first_line(const std::string& kept) {
-  std::string line = kept.substr(0, kept.find('\n'));
-  const bool cut = line.size() > kQuotedLine;
-  if (cut) line.resize(kQuotedLine);
-  return "first line \"" + printable(line) + (cut ? "...\"" : "\"");
+  return "first line " + quoted(std::string_view(kept).substr(0, kept.find('\n')), kQuotedLine);
 }
 
 }  // namespace

@@ -16,21 +16,6 @@ constexpr size_t kLongestField = PIPE_BUF / 2 - 16;
 
 }  // namespace
 
-std::string printable(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u < 0x7F && c != '\\' && c != '"') {
-      out += c;
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", u);
-      out += escaped;
-    }
-  }
-  return out;
-}
-
 std::string one_field(std::string s) {
   if (s.size() > kLongestField) s.resize(kLongestField);
   for (char& c : s) {

@@ -12,6 +12,7 @@
 
 #include "host/fmthost/check/check_list.h"
 #include "host/fmthost/check/process_state.h"
+#include "host/fmthost/quoted_text.h"
 
 namespace fmthost {
 
@@ -80,11 +81,6 @@ class child_channel {
   mutable process_state before_{};
   mutable std::vector<int> host_fds_;
 };
-
-// Text that module code chose (a file name, a variable, its output) as a
-// terminal may show it in a report: bytes other than printable ASCII, and
-// the backslash and double quote, as \xNN.
-std::string printable(const std::string& text);
 
 // Tabs and newlines in a field become blanks; the field is cut to fit a
 // line that one write to a pipe keeps whole.

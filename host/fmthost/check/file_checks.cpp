@@ -1,14 +1,16 @@
 // Checks of a module file read as an ELF image: how it was linked, what it
 // exports, and the static records as the file holds them.
 #include <cctype>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
-#include "frame/host_records.h"
 #include "host/loader/elf_image.h"
 #include "host/loader/module_file.h"
 #include "host/fmthost/check/check_list.h"
+#include "host/fmthost/joined_text.h"
 #include "host/fmthost/record_text.h"
+#include "kelv/host_interface.h"
 
 namespace fmthost {
 namespace {
@@ -16,7 +18,10 @@ namespace {
 using host::elf_image;
 using host::elf_symbol;
 
-constexpr size_t kRightsNoticeLength = 88;
+constexpr uint8_t kDescriptorHead[] = PCN_HEAD_BYTES;
+
+// "bytes 28 to 31 not zero"
+std::string not_zero(size_t offset, size_t size) { return byte_span(offset, size) + " not zero"; }
 
 struct expected_export {
   const char* name;
@@ -42,12 +47,6 @@ std::vector<std::string> stub_names() {
   KELV_HOST_SERVICES(KELV_STUB_NAMES)
 #undef KELV_STUB_NAMES
   return names;
-}
-
-std::string joined(const std::vector<std::string>& items) {
-  std::string out;
-  for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
-  return out;
 }
 
 std::string names_at(const elf_image& elf, uint64_t address) {
@@ -122,12 +121,15 @@ void check_records(const elf_image& elf, check_list& checks) {
     return;
   }
   std::vector<std::string> problems;
-  if (std::memcmp(ii.marker, IMAGE_INFO_MARKER, sizeof IMAGE_INFO_MARKER) != 0 || ii.marker[23] != '\0') {
+  if (std::memcmp(ii.marker, IMAGE_INFO_MARKER, sizeof IMAGE_INFO_MARKER) != 0 ||
+      ii.marker[sizeof ii.marker - 1] != '\0') {
     problems.push_back("marker is " + fixed_text(ii.marker, sizeof ii.marker));
   }
   if (ii.magic != IMAGE_INFO_MAGIC) problems.push_back("wrong magic");
-  if (ii.reserved28 != 0) problems.push_back("bytes 28 to 31 not zero");
-  if (ii.word_count != IMAGE_INFO_WORDS) problems.push_back("word count " + std::to_string(ii.word_count) + ", not 8");
+  if (ii.reserved28 != 0) problems.push_back(not_zero(offsetof(image_info, reserved28), sizeof ii.reserved28));
+  if (ii.word_count != IMAGE_INFO_WORDS) {
+    problems.push_back("word count " + std::to_string(ii.word_count) + ", not " + std::to_string(IMAGE_INFO_WORDS));
+  }
   if (!is_padded_text(ii.release, sizeof ii.release, 4) || !is_release(ii.release)) {
     problems.push_back("release is " + fixed_text(ii.release, sizeof ii.release));
   }
@@ -138,18 +140,22 @@ void check_records(const elf_image& elf, check_list& checks) {
   if (!is_padded_text(ii.build_date, sizeof ii.build_date, 11)) {
     problems.push_back("build date is " + fixed_text(ii.build_date, sizeof ii.build_date));
   }
-  if (!all_zero(ii.reserved78, sizeof ii.reserved78)) problems.push_back("bytes 78 to 95 not zero");
+  if (!all_zero(ii.reserved78, sizeof ii.reserved78)) {
+    problems.push_back(not_zero(offsetof(image_info, reserved78), sizeof ii.reserved78));
+  }
   if (!is_padded_text(ii.level, sizeof ii.level, 3) || std::memcmp(ii.level, IMAGE_INFO_LEVEL, 3) != 0) {
     problems.push_back("level is " + fixed_text(ii.level, sizeof ii.level));
   }
   const std::optional<uint64_t> notice = elf.address_at(vi->value + offsetof(image_info, rights_notice));
   const std::optional<std::string> notice_text = notice ? elf.text_at(*notice, 256) : std::nullopt;
-  if (!notice_text || notice_text->size() != kRightsNoticeLength || (*notice_text)[0] != ' ') {
-    problems.push_back("rights notice is not 88 characters behind a blank");
+  if (!notice_text || notice_text->size() != RIGHTS_NOTICE_LENGTH || (*notice_text)[0] != ' ') {
+    problems.push_back("rights notice is not " + std::to_string(RIGHTS_NOTICE_LENGTH) + " characters behind a blank");
   }
   const elf_symbol* pcns = elf.find_export("mcn_pcns");
   const std::optional<uint64_t> list = elf.address_at(vi->value + offsetof(image_info, pcns));
-  if (!pcns || !list || *list != pcns->value) problems.push_back("offset 96 does not address mcn_pcns");
+  if (!pcns || !list || *list != pcns->value) {
+    problems.push_back("offset " + std::to_string(offsetof(image_info, pcns)) + " does not address mcn_pcns");
+  }
   checks.add("image information (vi_mcn)", problems.empty(), joined(problems));
 
   // mcn_pcns: one descriptor, then a zero word.
@@ -179,17 +185,24 @@ void check_records(const elf_image& elf, check_list& checks) {
     checks.add("entry descriptor", false, descriptor->name + " is not readable");
     return;
   }
-  if (descriptor->size != sizeof d) problems.push_back(descriptor->name + " has " + std::to_string(descriptor->size) + " bytes, not 80");
-  if (std::memcmp(d.head, PCN_HEAD, sizeof d.head) != 0) problems.push_back("head is " + hex_bytes(d.head, sizeof d.head));
-  if (d.size_a != PCN_SIZE || d.size_b != PCN_SIZE) problems.push_back("sizes are not 1024");
-  if (d.reserved32 != 0) problems.push_back("word at 32 not zero");
-  if (d.entry_count != PCN_ENTRY_COUNT) problems.push_back("entry count not 1");
-  if (d.interface_level != PCN_INTERFACE_LEVEL) problems.push_back("interface level not 9683");
-  if (d.reserved68 != 0) problems.push_back("bytes 68 to 71 not zero");
-  if (d.descriptor_kind != PCN_DESCRIPTOR_KIND) problems.push_back("kind not 15");
+  if (descriptor->size != sizeof d) {
+    problems.push_back(descriptor->name + " has " + std::to_string(descriptor->size) + " bytes, not " +
+                       std::to_string(sizeof d));
+  }
+  static_assert(sizeof kDescriptorHead == sizeof d.head);
+  if (std::memcmp(d.head, kDescriptorHead, sizeof d.head) != 0) problems.push_back("head is " + hex_bytes(d.head, sizeof d.head));
+  if (d.size_a != PCN_SIZE || d.size_b != PCN_SIZE) problems.push_back("sizes are not " + std::to_string(PCN_SIZE));
+  if (d.reserved32 != 0) problems.push_back("word at " + std::to_string(offsetof(pcn_desc, reserved32)) + " not zero");
+  if (d.entry_count != PCN_ENTRY_COUNT) problems.push_back("entry count not " + std::to_string(PCN_ENTRY_COUNT));
+  if (d.interface_level != PCN_INTERFACE_LEVEL) {
+    problems.push_back("interface level not " + std::to_string(PCN_INTERFACE_LEVEL));
+  }
+  if (d.reserved68 != 0) problems.push_back(not_zero(offsetof(pcn_desc, reserved68), sizeof d.reserved68));
+  if (d.descriptor_kind != PCN_DESCRIPTOR_KIND) problems.push_back("kind not " + std::to_string(PCN_DESCRIPTOR_KIND));
   const std::string name(d.entry_name, sizeof d.entry_name);
   if (!is_lower_name(d.entry_name, sizeof d.entry_name)) {
-    problems.push_back("entry name " + fixed_text(d.entry_name, sizeof d.entry_name) + " is not 8 lower-case letters");
+    problems.push_back("entry name " + fixed_text(d.entry_name, sizeof d.entry_name) + " is not " +
+                       std::to_string(sizeof d.entry_name) + " lower-case letters");
   } else {
     std::string upper = name;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -199,7 +212,7 @@ void check_records(const elf_image& elf, check_list& checks) {
     if (!entry || entry->type != elf_image::kSymbolFunction) {
       problems.push_back("no exported function " + name);
     } else if (!entry_address || *entry_address != entry->value) {
-      problems.push_back("offset 40 does not address " + name);
+      problems.push_back("offset " + std::to_string(offsetof(pcn_desc, entry)) + " does not address " + name);
     }
   }
   checks.add("entry descriptor (" + descriptor->name + ")", problems.empty(),

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/fmtctx.h"
+#include "kelv/host_interface.h"
 #include "host/fmthost/check/module_checks.h"
 
 namespace fmthost {

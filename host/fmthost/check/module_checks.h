@@ -4,6 +4,7 @@
 
 #include "host/fmthost/check/check_list.h"
 #include "host/fmthost/check/module_under_check.h"
+#include "host/fmthost/joined_text.h"
 
 namespace fmthost {
 

@@ -1,6 +1,5 @@
 #include "host/fmthost/check/module_under_check.h"
 
-#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,48 +30,16 @@ std::optional<std::string> module_under_check::call_control_entry() {
   return std::nullopt;
 }
 
-std::optional<std::string> module_under_check::find_entry() {
-  const void* pcns_word = &image_->pcns;
-  const auto* pcns = view_->file_address(pcns_word) ? image_->pcns : nullptr;
-  if (!pcns || !inside(pcns, sizeof *pcns)) return std::string("offset 96 of vi_mcn does not address mcn_pcns");
-  const pcn_desc* d = pcns->first;
-  if (!d || !inside(d, sizeof *d)) return std::string("mcn_pcns lists no entry descriptor inside the module");
-  if (!view_->is_exported_function(reinterpret_cast<const void*>(d->entry))) {
-    return std::string("the entry descriptor's registration entry is no exported function");
-  }
-  entry_ = d->entry;
-  return std::nullopt;
-}
+std::optional<std::string> module_under_check::find_entry() { return registration_.take_image(image_); }
 
 std::optional<std::string> module_under_check::request_list() {
   channel_.phase("registration request 1");
-  const auto* list = static_cast<const fmtlist*>(entry_(REQUEST_FORMAT_LIST));
-  if (!list || list->count < 1 || list->count > kMostFormats ||
-      !inside(list->items, sizeof(fmtitem) * static_cast<size_t>(list->count))) {
-    return std::string("registration request 1 gave no usable format list");
-  }
-  for (int32_t i = 0; i < list->count; ++i) {
-    const fmtitem& item = list->items[i];
-    formats_.push_back({std::string(item.name, strnlen(item.name, sizeof item.name)), item.min_width,
-                        item.max_width, item.default_width, &item, nullptr});
-  }
-  return std::nullopt;
+  return registration_.request_list();
 }
 
 std::optional<std::string> module_under_check::request_functions() {
   channel_.phase("registration request 2");
-  const auto* funcs = static_cast<const fmtfuncs*>(entry_(REQUEST_FORMAT_FUNCTIONS));
-  if (!funcs) return std::string("registration request 2 gave no functions");
-  for (size_t i = 0; i < formats_.size(); ++i) {
-    // The function array runs on past the record's first element.
-    std::memcpy(&formats_[i].function,
-                reinterpret_cast<const unsigned char*>(funcs) + offsetof(fmtfuncs, functions) + 8 * i,
-                sizeof(format_function));
-    if (!view_->is_exported_function(reinterpret_cast<const void*>(formats_[i].function))) {
-      return "function " + std::to_string(i) + " is no exported function";
-    }
-  }
-  return std::nullopt;
+  return registration_.request_functions();
 }
 
 }  // namespace fmthost

@@ -50,7 +50,7 @@ constexpr struct {
 std::string link_target(const std::string& path) {
   char target[4096];
   const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
-  return n < 0 ? "?" : printable(std::string(target, static_cast<size_t>(n)));
+  return n < 0 ? "?" : escaped(std::string(target, static_cast<size_t>(n)));
 }
 
 std::string read_small_file(const std::string& path) {
@@ -208,10 +208,10 @@ void compare_environment(const process_state& b, const process_state& a, std::ve
   std::string set, removed;
   for (const auto& [name, entry] : after) {
     const auto was = before.find(name);
-    if (was == before.end() || was->second != entry) set += (set.empty() ? "" : ", ") + printable(name);
+    if (was == before.end() || was->second != entry) set += (set.empty() ? "" : ", ") + escaped(name);
   }
   for (const auto& [name, entry] : before) {
-    if (!after.count(name)) removed += (removed.empty() ? "" : ", ") + printable(name);
+    if (!after.count(name)) removed += (removed.empty() ? "" : ", ") + escaped(name);
   }
   if (!set.empty()) out.push_back("set environment variable " + set);
   if (!removed.empty()) out.push_back("removed environment variable " + removed);
@@ -248,7 +248,7 @@ process_state record_process_state() {
   for (char** e = environ; e && *e; ++e) s.environment.emplace_back(*e);
   for (const auto& c : kLocaleCategories) {
     const char* name = std::setlocale(c.category, nullptr);
-    s.locale.emplace_back(name ? printable(name) : "?");
+    s.locale.emplace_back(name ? escaped(name) : "?");
   }
   s.thread_locale = reinterpret_cast<uintptr_t>(::uselocale(static_cast<locale_t>(0)));
   __asm__ volatile("stmxcsr %0" : "=m"(s.mxcsr));

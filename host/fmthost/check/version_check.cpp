@@ -8,14 +8,11 @@
 namespace fmthost {
 namespace {
 
-constexpr char kHotfixMarker[] = "KAV_VERSION_HOTFIX_NUMBER=";
-constexpr char kImageDescriptionMarker[] = "VERCON_IMAGE_DESCRIPTION=";
-constexpr size_t kMarkerFieldLength = 65;
 constexpr size_t kLongestText = 256;
 
 bool is_marker_field(const std::optional<std::string>& text, const char* marker) {
   const size_t n = std::strlen(marker);
-  if (!text || text->size() != kMarkerFieldLength || text->compare(0, n, marker) != 0) return false;
+  if (!text || text->size() != VERINFO_MARKER_FIELD_LENGTH || text->compare(0, n, marker) != 0) return false;
   return text->find_first_not_of(' ', n) == std::string::npos;
 }
 
@@ -36,7 +33,7 @@ void check_version(const module_under_check& m, check_list& checks) {
   if (const int32_t result = query(buffer); result != 0) problems.push_back("result " + std::to_string(result));
   for (size_t i = VERINFO_SIZE; i < sizeof buffer; ++i) {
     if (buffer[i] != 0xA5) {
-      problems.push_back("wrote past 208 bytes");
+      problems.push_back("wrote past " + std::to_string(VERINFO_SIZE) + " bytes");
       break;
     }
   }
@@ -66,9 +63,9 @@ void check_version(const module_under_check& m, check_list& checks) {
   expect("9", v.version9, "version");
   expect("10", v.colons10, "::");
   expect("11", v.empty11, "");
-  if (!is_marker_field(text(v.hotfix_field), kHotfixMarker)) problems.push_back("word 12 is not the hotfix field");
+  if (!is_marker_field(text(v.hotfix_field), VERINFO_HOTFIX_MARKER)) problems.push_back("word 12 is not the hotfix field");
   if (!text(v.token3)) problems.push_back("word 13 is no text");
-  if (!is_marker_field(text(v.image_description), kImageDescriptionMarker)) {
+  if (!is_marker_field(text(v.image_description), VERINFO_IMAGE_DESCRIPTION_MARKER)) {
     problems.push_back("word 14 is not the image description field");
   }
   expect_length("15", v.build_host, 5);
