@@ -37,7 +37,7 @@ THREADS_GOAL = 5
 STRFTIME_SAMPLE = 200_000
 DASK_WORKERS = 2
 # 1 January 1678 to 31 December 2261 in host seconds: pandas' own years.
-PANDAS_YEARS = (-9066672000.0, 9370137599.0)
+PANDAS_YEARS = (-8898940800.0, 9530265599.0)
 
 
 def best_seconds(runs, call):

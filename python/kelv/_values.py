@@ -37,7 +37,7 @@ def host_seconds(dates):
     if unit in _CALENDAR_UNITS or unit == "generic":
         dates = dates.astype("datetime64[D]")
         unit, count = "D", 1
-    ticks = np.ascontiguousarray(dates).view(np.int64)
+    ticks = np.asarray(dates, order="C").view(np.int64)
     if unit in _SECONDS_PER_TICK:
         return _kelv.host_seconds(ticks, _SECONDS_PER_TICK[unit] * count, 1)
     per_second = _TICKS_PER_SECOND[unit]
@@ -95,7 +95,7 @@ def as_float64(values, unit):
     array = np.asarray(values)
     kind = array.dtype.kind
     if kind == "f" or kind in "iu":
-        return np.ascontiguousarray(array, dtype=np.float64)
+        return np.asarray(array, dtype=np.float64, order="C")
     if kind == "M":
         check_date_unit(unit)
         return host_seconds(array)

@@ -29,8 +29,8 @@ constexpr int64_t kUnixEpochInHostSeconds = 3653 * int64_t{86400};
 constexpr int64_t kNotATime = std::numeric_limits<int64_t>::min();
 // Below this many values a str array is widened on the calling thread alone.
 constexpr size_t kWidenPerThreadMinimum = 1 << 16;
-// A field is at most this many bytes; the library's widths are far below.
-constexpr int kFieldLimit = 4096;
+// The field of a call made only for the library's refusal of a width.
+constexpr size_t kProbeField = 64;
 
 // A failed call of the library: the Python layer turns it into the
 // exception class of its status, with the library's message.
@@ -193,15 +193,15 @@ class host_handle {
     return {info.name, info.min_width, info.max_width, info.default_width, info.module ? info.module : ""};
   }
 
-  // A width outside the format's range: the library's own refusal.
+  // A width outside the format's range: the library's own refusal, which
+  // comes before it looks at the field.
   [[noreturn]] void refuse_width(const std::string& format_name, int width, int unit) const {
-    if (width <= kFieldLimit) {
-      char field[kFieldLimit];
-      const kelv_status status = kelv_format(host_, format_name.c_str(), width, static_cast<kelv_unit>(unit), 0.0,
-                                             field, sizeof field, nullptr);
-      if (status != KELV_OK) fail(status);
-    }
-    throw library_error{KELV_ERR_WIDTH, "width " + std::to_string(width) + " out of range for " + format_name};
+    char field[kProbeField];
+    const kelv_status status = kelv_format(host_, format_name.c_str(), width, static_cast<kelv_unit>(unit), 0.0,
+                                           field, sizeof field, nullptr);
+    if (status != KELV_OK) fail(status);
+    throw library_error{KELV_ERR_WIDTH, "format " + format_name + ": width " + std::to_string(width) +
+                                            " is out of range"};
   }
 
   void fill_code_points() {

@@ -45,9 +45,11 @@ def test_locale_names_match_strftime(compiled_locales, locale_name, charset):
             expected = [expected_of(d, width, months, weekdays) if format_name == "DTWKDATX"
                         else expected_of(d, width, months) for d in DATES]
             fields = kelv.format(seconds, format_name, width, names=names)
-            # A name longer than the layout's room is the module's to cut;
-            # every field that fits is the text strftime's names give.
-            fitting = [(f, e) for f, e in zip(fields.tolist(), expected) if len(e) == width]
+            # A text longer than the layout's room is the module's to cut;
+            # every field that fits is the text strftime's names give. From
+            # width 15 on DTWKDATX keeps one blank in front.
+            room = width - 1 if format_name == "DTWKDATX" and width >= 15 else width
+            fitting = [(f, e) for f, e in zip(fields.tolist(), expected) if len(e.lstrip()) <= room]
             assert fitting and all(f == e for f, e in fitting), f"{locale_name} {format_name}/{width}"
     # The id works as well as the object, and bytes are the host's set.
     assert kelv.format(0.0, "DTDATE", 9, names=locale_name) == kelv.format(0.0, "DTDATE", 9, names=names)

@@ -44,7 +44,7 @@ def test_statuses_and_bytes_as_series():
 
 
 def test_same_text_as_strftime_in_pandas_years():
-    days = pd.Series(pd.date_range("1677-09-22", "2262-04-11", periods=2000).floor("D"))
+    days = pd.Series(np.arange("1678-01-01", "2261-12-31", 107, dtype="datetime64[D]").astype("datetime64[ns]"))
     expected = days.dt.strftime("%A, %-d %B %Y").str.rjust(29)
     assert days.kelv.format("DTWKDATX").tolist() == expected.tolist()
 
