@@ -13,7 +13,9 @@ Commands run with bash in a scratch directory, in the C.UTF-8 locale and
 without KELV_MODULE_PATH, where ./fmthost is the tool of the build under
 test (not the root script, which would build build/default from inside the
 suite). A command runs when it is a pipeline whose every stage is
-./fmthost, printf or echo, with no other operator.
+./fmthost, printf or echo, with no other operator but "< FILE". A command
+"cat FILE" shows a file that the commands after it read: the text it shows
+is written to FILE first.
 
 A C program is a ```c block; the command after it of the form
 "cc NAME.c $(pkg-config --cflags --libs kelv) -o NAME && ./NAME" compiles
@@ -21,12 +23,17 @@ the block as NAME.c and runs it, with --library: pkg-config then answers
 with the flags of the build's library and headers, as it would for the
 installed ones.
 
+A Python example, "PYTHONPATH=build/default/python python3 -c '...'",
+runs with --python-package: build/default/python is then the build's
+package, and python3 is Debian's /usr/bin/python3.
+
 Any other command must match an entry of NOT_RUN, which says why it
 cannot run inside the suite; the test lists each command with what it did,
 and fails on a command that matches neither.
 
 Usage: readme_examples_test.py --tool BUILD/bin/fmthost
-                               [--library BUILD/lib/libkelv.so --include SOURCE/include] MARKDOWN...
+                               [--library BUILD/lib/libkelv.so --include SOURCE/include]
+                               [--python-package BUILD/python] MARKDOWN...
 """
 import argparse
 import os
@@ -43,10 +50,13 @@ NOT_RUN = [
     ("cmake ", "it configures, builds or installs a tree; the suite runs in a tree already built"),
     ("apt-get ", "it installs system packages, which needs root and the network"),
     ("cc ", "it builds a program of its own; ctest builds and runs the examples/ programs"),
-    ("PYTHONPATH=", "it needs the Python package of a build; its own tests run it"),
+    ("PYTHONPATH=", "this build has no Python package"),
 ]
 RUNNABLE_STAGES = ("./fmthost", "printf", "echo")
+SHOWN_FILE = re.compile(r"^cat ([\w][\w.-]*)$")
 COMPILE_AND_RUN = re.compile(r"^cc (\w+)\.c \$\(pkg-config --cflags --libs kelv\) -o (\w+) && \./\2$")
+PYTHON_EXAMPLE = re.compile(r"^PYTHONPATH=build/default/python python3 -c '[^']*'$")
+SYSTEM_PYTHON = "/usr/bin/python3"
 PKG_CONFIG = """#!/bin/sh
 # The build's library and headers, as pkg-config gives the installed ones.
 [ "$*" = "--cflags --libs kelv" ] || exit 1
@@ -107,8 +117,12 @@ def runnable(command):
     except ValueError:
         return False
     stage_start = True
-    for word in words:
-        if word == "|":
+    words.reverse()
+    while words:
+        word = words.pop()
+        if word == "<" and not stage_start and words and re.match(r"^[\w][\w.-]*$", words[-1]):
+            words.pop()
+        elif word == "|":
             if stage_start:
                 return False
             stage_start = True
@@ -121,10 +135,10 @@ def runnable(command):
     return not stage_start
 
 
-def reason_not_run(command, c_source, library):
+def reason_not_run(command, c_source, library, python_package):
     """None for a command that runs, the reason for one that does not, ""
     for one that is neither."""
-    if runnable(command):
+    if runnable(command) or SHOWN_FILE.match(command) or (python_package and PYTHON_EXAMPLE.match(command)):
         return None
     if COMPILE_AND_RUN.match(command):
         if c_source is None:
@@ -163,6 +177,7 @@ def main():
     parser.add_argument("--tool", required=True, help="the fmthost of the build under test")
     parser.add_argument("--library", help="the build's libkelv, for the C examples")
     parser.add_argument("--include", help="the directory that holds kelv/kelv.h")
+    parser.add_argument("--python-package", help="the build's directory that holds the package kelv")
     parser.add_argument("markdown", nargs="+")
     args = parser.parse_args()
     if bool(args.library) != bool(args.include):
@@ -178,6 +193,10 @@ def main():
                 f.write(PKG_CONFIG.format(include=os.path.abspath(args.include),
                                           libdir=os.path.dirname(os.path.abspath(args.library))))
             os.chmod(shim, 0o755)
+        if args.python_package:
+            os.makedirs(os.path.join(scratch, "build", "default"))
+            os.symlink(os.path.abspath(args.python_package), os.path.join(scratch, "build", "default", "python"))
+            os.symlink(SYSTEM_PYTHON, os.path.join(scratch, "bin", "python3"))
         for path in args.markdown:
             name = os.path.basename(path)
             found, strays = examples(path)
@@ -187,7 +206,7 @@ def main():
             for number, command, expected, c_source in found:
                 while expected and expected[-1] == "":
                     expected.pop()
-                reason = reason_not_run(command, c_source, args.library)
+                reason = reason_not_run(command, c_source, args.library, args.python_package)
                 if reason == "":
                     print(f"FAIL  {name}:{number}: {command}\n      neither runnable nor listed in NOT_RUN with a reason")
                     failures += 1
@@ -195,6 +214,10 @@ def main():
                 if reason is not None:
                     print(f"skip  {name}:{number}: {command}\n      not run: {reason}")
                     continue
+                shown = SHOWN_FILE.match(command)
+                if shown:
+                    with open(os.path.join(scratch, shown.group(1)), "w", encoding="utf-8") as f:
+                        f.write("".join(line + "\n" for line in expected))
                 compiled = COMPILE_AND_RUN.match(command)
                 if compiled:
                     with open(os.path.join(scratch, compiled.group(1) + ".c"), "w") as f:
