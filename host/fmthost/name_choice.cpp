@@ -37,6 +37,7 @@ bool choose_names(const std::optional<std::string>& id, chosen_names& out, std::
       out = {std::move(found.names), std::move(found.charset)};
       return true;
     case host::locale_names_status::unknown_locale:
+    case host::locale_names_status::not_in_charset:  // read_locale_names gives unknown_locale for it
       if (of_time) {
         error = "the " + named + " is not installed";
       } else {
