@@ -125,7 +125,6 @@ void show_version(const module_view& view, const host::loaded_module& module) {
 }  // namespace
 
 int run_info(const command_line& cl) {
-  if (int rc = reject_options(cl, "info", 0); rc != kExitOk) return rc;
   if (cl.arguments.size() != 1) return report("info needs one MODULE (try: fmthost info --help)"), kExitUsage;
   std::string error;
   const std::optional<std::string> found = find_module(cl.arguments[0], error);
