@@ -527,6 +527,8 @@ TEST(WidthsCommand, TakesEveryValueForm) {
   EXPECT_EQ(run({"widths", "--unix", "DTDATE", "0"}).out, "5  01Jan\n6   01Jan\n7  01Jan70\n8   01Jan70\n9  01Jan1970\n");
   EXPECT_EQ(run({"widths", "DTDATE", "2026-03-09 23:30:00-01:00"}).out,
             "5  10Mar\n6   10Mar\n7  10Mar26\n8   10Mar26\n9  10Mar2026\n");
+  EXPECT_EQ(run({"widths", "--as-written", "DTDATE", "2026-03-09 23:30:00-01:00"}).out,
+            "5  09Mar\n6   09Mar\n7  09Mar26\n8   09Mar26\n9  09Mar2026\n");
 }
 
 TEST(WidthsCommand, ShowsBlanksOnRequestInTheTerminalsCharacterSet) {
