@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "host/refhost/host_calendar.h"
-#include "host/loader/module_file.h"
+#include "host/protocol/module_file.h"
 #include "host/loader/module_loader.h"
 #include "tests/module_fixture.h"
 #include "tests/run_program.h"

@@ -62,7 +62,7 @@ struct column_choice {
 // written, nothing more is done: stopped() is then true.
 class value_stream {
  public:
-  value_stream(const host::format_entry& format, int32_t width, bool drop_bad, plain_numbers numbers,
+  value_stream(const chosen_format& format, int32_t width, bool drop_bad, plain_numbers numbers,
                column_choice column, field_display& display, output_buffer& out)
       : format_(format),
         width_(width),
@@ -138,7 +138,7 @@ class value_stream {
     const parsed_value v = parse_value(trimmed(text), numbers_);
     if (!v.ok) return v.error;
     const int32_t status = formatter_.call(v.value);
-    if (status != RC_OK && status != RC_OUT_OF_RANGE) return status_message(status, format_, std::to_string(width_), 0);
+    if (status != RC_OK && status != RC_OUT_OF_RANGE) return status_message(status, format_.info, std::to_string(width_), 0);
     return {};
   }
 
@@ -205,7 +205,7 @@ class value_stream {
     out_.put('\n');
   }
 
-  const host::format_entry& format_;
+  const chosen_format& format_;
   int32_t width_;
   field_formatter formatter_;
   std::string placeholder_;
@@ -288,20 +288,20 @@ int run_format(const command_line& cl) {
   if (int rc = choose_column(cl, column); rc != kExitOk) return rc;
 
   module_set set;
-  const host::format_entry* format = nullptr;
+  chosen_format format;
   field_display display;
   if (int rc = open_format(cl, cl.arguments[0], set, format, display); rc != kExitOk) return rc;
 
-  const int32_t width = cl.width.value_or(format->default_width);
+  const int32_t width = cl.width.value_or(format.info.default_width);
   // A width the format refuses is refused for every value: say so once.
-  field_formatter probe(*format, width);
-  if (const int32_t status = probe.call(0.0); refuses_record(status)) {
-    report(status_message(status, *format, cl.width ? cl.width_text : std::to_string(width), 0));
+  field_formatter probe(format, width);
+  if (const int32_t status = probe.call(0.0); refuses_record(status) || status == kLibraryRefused) {
+    report(status_message(status, format.info, cl.width ? cl.width_text : std::to_string(width), 0));
     return kExitUsage;
   }
 
   output_buffer out(STDOUT_FILENO);
-  value_stream stream(*format, width, cl.drop_bad_lines, cl.numbers, column, display, out);
+  value_stream stream(format, width, cl.drop_bad_lines, cl.numbers, column, display, out);
   bool input_read = true;
   if (cl.arguments.size() > 1) {
     for (size_t i = 1; i < cl.arguments.size() && !stream.stopped(); ++i) {

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -28,11 +27,6 @@ namespace fs = std::filesystem;
 constexpr char kInstalledModulesFromTool[] = "../lib/kelv";
 // The file that marks a build tree's top directory.
 constexpr char kBuildTreeMark[] = "CMakeCache.txt";
-
-std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // The modules directory beside this executable: the installed layout
 // first, else the build tree's (recognised by its top directory's mark).
@@ -110,21 +104,12 @@ bool file_here(const std::string& name) {
 
 }  // namespace
 
-const host::format_entry* module_set::find_format(const std::string& name) const {
-  const std::string wanted = upper(name);
-  for (const auto& m : modules) {
-    if (const host::format_entry* f = m->find_format(wanted)) return f;
-  }
-  return nullptr;
-}
-
 std::vector<std::string> module_set::format_names() const {
   std::vector<std::string> names;
-  for (const auto& m : modules) {
-    for (const host::format_entry& f : m->formats()) names.push_back(f.name);
+  kelv_format_info info;
+  for (size_t i = 0; host && i < kelv_format_count(host); ++i) {
+    if (kelv_format_at(host, i, &info) == KELV_OK) names.emplace_back(info.name);
   }
-  std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;
 }
 
@@ -136,16 +121,18 @@ std::vector<std::string> module_directories() {
 }
 
 bool load_modules(const std::vector<std::string>& modules, module_set& set, std::string& error) {
+  if (!set.host && kelv_open_empty(&set.host) != KELV_OK) {
+    error = kelv_errmsg();
+    return false;
+  }
   if (!modules.empty()) {
     for (const std::string& module : modules) {
       const std::optional<std::string> path = find_module(module, error);
       if (!path) return false;
-      host::load_result r = host::load_module(*path, set.host);
-      if (!r.module) {
-        error = r.error;
+      if (kelv_add_module(set.host, path->c_str()) != KELV_OK) {
+        error = kelv_errmsg();
         return false;
       }
-      set.modules.push_back(std::move(r.module));
     }
     return true;
   }
@@ -153,16 +140,15 @@ bool load_modules(const std::vector<std::string>& modules, module_set& set, std:
     std::vector<std::string> files;
     if (!modules_in(dir, files, error)) return false;
     for (const std::string& file : files) {
-      host::load_result r = host::load_module(file, set.host);
-      if (r.module) {
-        set.modules.push_back(std::move(r.module));
-      } else if (load_failed_for_resources(r.error)) {
-        error = r.error + " (fmthost is short of memory or open files)";
+      const kelv_status added = kelv_add_module(set.host, file.c_str());
+      if (added == KELV_OK) continue;
+      const std::string reason = kelv_errmsg();
+      if (added == KELV_ERR_MEMORY || load_failed_for_resources(reason)) {
+        error = reason + " (fmthost is short of memory or open files)";
         return false;
-      } else {
-        report(r.error + " (skipped)");
-        set.skipped.push_back(file);
       }
+      report(reason + " (skipped)");
+      set.skipped.push_back(file);
     }
   }
   return true;

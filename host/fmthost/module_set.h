@@ -1,4 +1,4 @@
-// The modules a command works with, loaded into one reference host: those
+// The modules a command works with, loaded into one host of the library: those
 // named by --module, else every *.so in the KELV_MODULE_PATH directories,
 // else the modules beside the tool: <prefix>/lib/kelv for the installed
 // <prefix>/bin/fmthost, or the build's modules directory for the tool in
@@ -6,34 +6,33 @@
 // installation finds its own modules and never a build's.
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "host/loader/module_loader.h"
-#include "host/refhost/reference_host.h"
+#include "kelv/kelv.h"
 
 namespace fmthost {
 
 struct module_set {
-  // The host outlives the modules: members are destroyed in reverse order.
-  host::reference_host host;
-  std::vector<std::unique_ptr<host::loaded_module>> modules;
+  module_set() = default;
+  ~module_set() { kelv_close(host); }
+  module_set(const module_set&) = delete;
+  module_set& operator=(const module_set&) = delete;
+
+  kelv_host* host = nullptr;  // null until load_modules opens it
   // Files of a searched directory that did not load, each already
   // reported on standard error with the reason; the others are used.
   std::vector<std::string> skipped;
 
-  // The format registered under name, matched without regard to case;
-  // the first module that registered it wins.
-  const host::format_entry* find_format(const std::string& name) const;
+  size_t module_count() const { return host ? kelv_module_count(host) : 0; }
   std::vector<std::string> format_names() const;  // sorted, each once
 };
 
 // Directories searched when no --module is given.
 std::vector<std::string> module_directories();
 
-// Loads the given modules (each a name or a path, see
+// Opens set.host with the given modules (each a name or a path, see
 // find_module), or the *.so files of module_directories() when
 // there are none. A named module that does not load is an error (false,
 // error set to one line naming the file and the reason). A file of a
