@@ -16,11 +16,6 @@ int open_modules(const command_line& cl, module_set& set, field_display& display
   if (!choose_names(cl.names, names, error)) return report(error), kExitUsage;
 
   if (!load_modules(cl.modules, set, error)) return report(error), kExitUsage;
-  if (set.module_count() == 0) {
-    report("no modules found in " + joined(module_directories(), ":") +
-           "\n  (name modules with --module MODULE or KELV_MODULE_PATH=DIR:DIR)");
-    return kExitUsage;
-  }
   if (kelv_set_names(set.host, names.get()) != KELV_OK) return report(kelv_errmsg()), kExitUsage;
   const std::string_view charset = kelv_charset(set.host);
   display = charset == kNamesAsciiCharset ? field_display() : field_display(std::string(charset));

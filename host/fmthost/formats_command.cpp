@@ -32,7 +32,7 @@ std::string module_name(const std::string& path) {
 // that the one a command uses comes first.
 std::vector<format_row> rows_of(const module_set& set) {
   std::vector<format_row> rows;
-  for (size_t m = 0; m < set.module_count(); ++m) {
+  for (size_t m = 0; m < kelv_module_count(set.host); ++m) {
     kelv_module_info module;
     kelv_format_info f;
     if (kelv_module_at(set.host, m, &module) != KELV_OK) continue;

@@ -1,9 +1,7 @@
-// The modules a command works with, loaded into one host of the library: those
-// named by --module, else every *.so in the KELV_MODULE_PATH directories,
-// else the modules beside the tool: <prefix>/lib/kelv for the installed
-// <prefix>/bin/fmthost, or the build's modules directory for the tool in
-// its build tree. Both are found from the tool's own location, so a moved
-// installation finds its own modules and never a build's.
+// The modules a command works with, loaded into one host of the library:
+// those named by --module, else those the library finds by itself (every
+// *.so in the KELV_MODULE_PATH directories, else the modules installed
+// with it, or the build's for a library in its build tree).
 #pragma once
 
 #include <optional>
@@ -25,7 +23,6 @@ struct module_set {
   // reported on standard error with the reason; the others are used.
   std::vector<std::string> skipped;
 
-  size_t module_count() const { return host ? kelv_module_count(host) : 0; }
   std::vector<std::string> format_names() const;  // sorted, each once
 };
 
@@ -35,10 +32,11 @@ std::vector<std::string> module_directories();
 // Opens set.host with the given modules (each a name or a path, see
 // find_module), or the *.so files of module_directories() when
 // there are none. A named module that does not load is an error (false,
-// error set to one line naming the file and the reason). A file of a
-// searched directory that does not load is reported on standard error,
-// added to skipped, and the rest are still loaded, unless it failed for
-// want of the process's resources (open files, memory): that is an error.
+// error set to one line naming the file and the reason), and so is a
+// search that finds none. A file of a searched directory that does not
+// load is reported on standard error, added to skipped, and the rest are
+// still loaded, unless it failed for want of the process's resources
+// (open files, memory): that is an error.
 bool load_modules(const std::vector<std::string>& modules, module_set& set, std::string& error);
 
 // A module argument of --module, info or check. With a slash it is a path.

@@ -39,10 +39,12 @@ kelv_status kelv_add_module(kelv_host* host, const char* path) {
   return guarded([&] { return libkelv::add_module_file(path, *host); });
 }
 
-const char* kelv_module_search_path(void) {
-  thread_local std::string path;
-  path = libkelv::default_search_path();
-  return path.c_str();
+const char* kelv_module_search_dir(size_t index) {
+  thread_local std::string dir;
+  const std::vector<std::string> dirs = libkelv::search_dirs();
+  if (index >= dirs.size()) return nullptr;
+  dir = dirs[index];
+  return dir.c_str();
 }
 
 size_t kelv_module_count(const kelv_host* host) { return host != nullptr ? host->modules.size() : 0; }

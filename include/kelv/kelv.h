@@ -209,11 +209,11 @@ kelv_status kelv_open_empty(kelv_host **host);
  * of memory or open files. */
 kelv_status kelv_add_module(kelv_host *host, const char *path);
 
-/* The directories kelv_open(NULL, ...) searches, ':' between them: those
- * of KELV_MODULE_PATH, else the modules installed with the library. Valid
- * until the calling thread's next call into the library; "" when the
- * library cannot tell where it lies. */
-const char *kelv_module_search_path(void);
+/* Directory index of those kelv_open(NULL, ...) searches, in order: those
+ * of KELV_MODULE_PATH, else the modules installed with the library; NULL
+ * past the last. Valid until the calling thread's next call into the
+ * library. */
+const char *kelv_module_search_dir(size_t index);
 
 /* Records of kelv/host_interface.h, as a module answered them. */
 struct image_info;
