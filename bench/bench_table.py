@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Runs kelv_bench and prints its figures as Markdown tables.
 
 Per variant: nanoseconds per value (one thread, fastest of interleaved
@@ -15,8 +15,12 @@ into the README).
 
     bench/bench_table.py [--binary PATH] [--values N] [--min-time S] [--repetitions N]
                          [--callgrind-values N] [--no-callgrind] [--quick]
-                         [--update-readme README.md]
+                         [--chart PATH] [--update-readme bench/README.md]
     bench/bench_table.py --instructions-only [LABEL ...]   e.g. DTWKDATX/29 DTDATE/7
+
+The time per value of every row is also drawn as one chart (bench_chart.py),
+into the bench's build directory unless --chart names another file; with
+--update-readme also beside that README, as the copy it shows.
 
 --instructions-only runs callgrind alone (no timing), for the given labels
 or every variant, and prints the split; a label without an implementation
@@ -30,6 +34,8 @@ import re
 import subprocess
 import sys
 import tempfile
+
+from bench_chart import draw_chart
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_BINARY = os.path.join(HERE, "..", "build", "bench", "bin", "kelv_bench")
@@ -51,6 +57,8 @@ GOAL_LABELS = ("DTWKDATX/29", "DTDATE/7")
 # The function whose calls callgrind counts; kelv_bench calls every
 # formatter from it and nothing else.
 COUNTED_FUNCTION = "counted_values"
+
+CHART_NAME = "bench_chart.png"
 
 README_BEGIN = "<!-- bench_table.py --update-readme: begin -->"
 README_END = "<!-- bench_table.py --update-readme: end -->"
@@ -377,6 +385,8 @@ def main():
     parser.add_argument("--quick", action="store_true", help="few values, short runs: checks that it works")
     parser.add_argument("--instructions-only", nargs="*", metavar="LABEL",
                         help="only the callgrind counts of these variants (all when none is named)")
+    parser.add_argument("--chart", metavar="PATH",
+                        help="the chart's file, .png or .svg (default: bench_chart.png in the binary's build directory)")
     parser.add_argument("--update-readme", metavar="README",
                         help=f"put that block between the lines {README_BEGIN} and {README_END} of README")
     args = parser.parse_args()
@@ -400,7 +410,16 @@ def main():
         print(f"callgrind: {len(labels)} variants", file=sys.stderr)
         counts = count_all(args.binary, labels, args.callgrind_values)
 
-    block = ([warning, ""] if warning else []) + [heading(args, results["context"]), ""] + variant_table(labels, single, counts) + [""]
+    title = heading(args, results["context"])
+    variants = variant_table(labels, single, counts)
+    charts = [args.chart or os.path.join(os.path.dirname(os.path.abspath(args.binary)), "..", CHART_NAME)]
+    if args.update_readme:
+        charts.append(os.path.join(os.path.dirname(os.path.abspath(args.update_readme)), CHART_NAME))
+    for chart in charts:
+        bars = draw_chart(variants, chart, title)
+        print(f"{os.path.normpath(chart)}: chart of {bars} rows", file=sys.stderr)
+
+    block = ([warning, ""] if warning else []) + [title, ""] + variants + [""]
     block += scaling_table(scaling)
     figures = "\n".join(block)
     # The goals are judged here, in the bench's own output; the README

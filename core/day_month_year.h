@@ -51,12 +51,13 @@ inline void ask_host(double day_number, host_date* h) {
 inline int32_t write_day_month_year(char* out, int32_t w, const host_date& h) {
   // A host that fails inside the range, gives a month outside 1..12, a
   // year no integer holds or a day of month outside 1..31, or offers no
-  // table or no name, gets stars: no entry outside the months is taken.
+  // table or no name, or a name that does not show, gets stars: no entry
+  // outside the months is taken.
   int64_t year;
   const frame::name_entry name =
       h.converted && year_of_cell(h.year_cell, &year) ? month_entry(h.table, h.month_cell) : nullptr;
   const int64_t day = truncate_to_int64(h.day_of_month);
-  if (name == nullptr || !truncation_within(day, FIRST_DAY_OF_MONTH, DAYS_OF_MONTH)) {
+  if (name == nullptr || !abbreviation_shows(name) || !truncation_within(day, FIRST_DAY_OF_MONTH, DAYS_OF_MONTH)) {
     fill_stars(out, w);
     return RC_OUT_OF_RANGE;
   }

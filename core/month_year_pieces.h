@@ -27,6 +27,30 @@ inline bool year_of_cell(double year_cell, int64_t* year) {
   return *year != INT64_MIN || year_cell == YEAR_CELL_LOW;
 }
 
+// Whether the name shows as MMM: not empty, and no NUL among the bytes
+// that MMM takes, since a field never shows one.
+inline bool abbreviation_shows(frame::name_entry name) {
+  const int32_t taken = name[0] < MONTH_ABBREVIATION_LENGTH ? name[0] : MONTH_ABBREVIATION_LENGTH;
+  if (taken == 0) return false;
+  for (int32_t i = 1; i <= taken; ++i) {
+    if (name[i] == '\0') return false;
+  }
+  return true;
+}
+
+// Whether the length byte and the three bytes after it each lie in
+// [MONTH_ABBREVIATION_LENGTH, 0x80): then the name has three characters,
+// none a NUL, and shows as MMM. One test of the four bytes as a word: the
+// lowest byte below n borrows when n is taken from each byte and so ends
+// with its top bit set, and a byte from 0x80 on has it set already. A
+// false answer says only that abbreviation_shows must decide.
+inline bool abbreviation_shows_quickly(frame::name_entry name) {
+  constexpr uint32_t ONES = 0x01010101u, TOPS = 0x80808080u;
+  uint32_t bytes;
+  __builtin_memcpy(&bytes, name, sizeof bytes);
+  return (((bytes - ONES * MONTH_ABBREVIATION_LENGTH) | bytes) & TOPS) == 0;
+}
+
 // MMM: the name's first three characters as stored; a shorter name is
 // padded with blanks rather than read past its end.
 inline void write_month_abbreviation(char* p, frame::name_entry name) {

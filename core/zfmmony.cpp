@@ -40,12 +40,12 @@ int32_t zfmmony(fmtctx* ctx) {
   const double month_cell = cells[1];
 
   // A host that fails inside the range, gives a month outside 1..12 or a
-  // year no integer holds, or offers no table or no name, gets stars: no
-  // entry outside the months is ever taken.
+  // year no integer holds, or offers no table or no name, or a name that
+  // does not show, gets stars: no entry outside the months is ever taken.
   int64_t year;
   const frame::name_entry name =
       converted == 1 && core::year_of_cell(year_cell, &year) ? core::month_entry(table, month_cell) : nullptr;
-  if (name == nullptr) {
+  if (name == nullptr || !core::abbreviation_shows(name)) {
     core::fill_stars(out, w);
     return RC_OUT_OF_RANGE;
   }

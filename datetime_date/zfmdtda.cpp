@@ -143,7 +143,7 @@ __attribute__((always_inline)) inline int32_t format_at_width(fmtctx* ctx) {
   } else {
     year_fits = core::truncation_within(year, FIRST_FOUR_DIGIT_YEAR, FOUR_DIGIT_YEARS);
   }
-  if (name == nullptr || name[0] < core::MONTH_ABBREVIATION_LENGTH) return finish_any_answer(ctx, &s, W, FILLED);
+  if (name == nullptr || !core::abbreviation_shows_quickly(name)) return finish_any_answer(ctx, &s, W, FILLED);
   if (!core::truncation_within(day, core::FIRST_DAY_OF_MONTH, core::DAYS_OF_MONTH)) {
     return finish_any_answer(ctx, &s, W, FILLED);
   }

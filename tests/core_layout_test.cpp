@@ -686,10 +686,13 @@ TEST_F(Layouts, MonthCellsPickAMonthOrStars) {
 }
 
 // Names are copied byte for byte; a name shorter than three characters is
-// padded with blanks instead of being read past its end.
+// padded with blanks instead of being read past its end. A name that shows
+// nothing, or would put a NUL in the field, gives stars.
 TEST_F(Layouts, MonthNamesAreCopiedAsStoredAndShortOnesPadded) {
   const auto zfmdate = export_of<layout_fn>(modules()[1], "zfmdate");
+  const auto zfmmony = export_of<layout_fn>(modules()[1], "zfmmony");
   ASSERT_NE(zfmdate, nullptr);
+  ASSERT_NE(zfmmony, nullptr);
   const double day = static_cast<double>(day_of(2005, 2, 4));
 
   world().host.use_names(host::dutch_names());
@@ -697,18 +700,46 @@ TEST_F(Layouts, MonthNamesAreCopiedAsStoredAndShortOnesPadded) {
 
   const struct {
     std::string name;
-    std::string shown;
-  } cases[] = {{"", "   "},      {"F", "F  "}, {"Fe", "Fe "}, {"fEB", "fEB"}, {"Febr", "Feb"},
-               {"\xE9t\xE9", "\xE9t\xE9"}, {std::string("F\0b", 3), std::string("F\0b", 3)}};
+    const char* shown;  // null: stars
+  } cases[] = {{"", nullptr},
+               {"F", "F  "},
+               {"Fe", "Fe "},
+               {"fEB", "fEB"},
+               {"Febr", "Feb"},
+               {"\x01\x02\x03", "\x01\x02\x03"},
+               {"\xE9t\xE9", "\xE9t\xE9"},
+               {"f\xE9vr", "f\xE9v"},
+               {"Fe\x7F", "Fe\x7F"},
+               {std::string("\0eb", 3), nullptr},
+               {std::string("F\0b", 3), nullptr},
+               {std::string("Fe\0", 3), nullptr},
+               {std::string("F\0", 2), nullptr},
+               {std::string("Feb\0", 4), "Feb"}};
   for (const auto& c : cases) {
     host::name_set names = host::english_names();
     names.id = "test";
     names.months[1] = c.name;
     world().host.use_names(names);
-    EXPECT_FIELD(run(zfmdate, day, 11).text, "04-" + c.shown + "-2005") << visible(c.name);
+    const outcome dmy = run(zfmdate, day, 11);
+    const outcome my = run(zfmmony, day, 7);
+    if (c.shown == nullptr) {
+      EXPECT_EQ(dmy.status, RC_OUT_OF_RANGE) << visible(c.name);
+      EXPECT_EQ(dmy.text, stars(11)) << visible(c.name);
+      EXPECT_EQ(my.status, RC_OUT_OF_RANGE) << visible(c.name);
+      EXPECT_EQ(my.text, stars(7)) << visible(c.name);
+    } else {
+      EXPECT_FIELD(dmy.text, "04-" + std::string(c.shown) + "-2005") << visible(c.name);
+      EXPECT_FIELD(my.text, std::string(c.shown) + "2005") << visible(c.name);
+    }
     for (int32_t w = 5; w <= kDtdateMaxWidth; ++w) {
-      EXPECT_FIELD(run_dtdate(day, w).text, date_text(w, "04", c.shown, "05", "2005"))
-          << visible(c.name) << " width " << w;
+      const outcome o = run_dtdate(day, w);
+      if (c.shown == nullptr) {
+        EXPECT_EQ(o.status, RC_OUT_OF_RANGE) << visible(c.name) << " width " << w;
+        EXPECT_EQ(o.text, stars(w)) << visible(c.name) << " width " << w;
+      } else {
+        EXPECT_EQ(o.status, RC_OK) << visible(c.name) << " width " << w;
+        EXPECT_FIELD(o.text, date_text(w, "04", c.shown, "05", "2005")) << visible(c.name) << " width " << w;
+      }
     }
   }
 }

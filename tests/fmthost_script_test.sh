@@ -2,10 +2,11 @@
 # The root ./fmthost script, run on a small stand-in tree of its own (a
 # CMake project whose `fmthost` prints its version and arguments), so
 # that the real build tree is never touched: it builds when there is no
-# build and when a source changed, says so in one line, builds nothing
-# for other changes, builds the documents an install copies beside the
-# tool, works through a symlink, runs started together build once, and a
-# tree the user cannot write runs a current tool and refuses to build.
+# build, when a source or a source of the build files changed and when the
+# tool is missing, says so in one line, builds nothing for other changes,
+# builds the documents an install copies beside the tool, works through a
+# symlink, runs started together build once, and a tree the user cannot
+# write runs a current tool and refuses to build.
 # Usage: fmthost_script_test.sh PATH_OF_THE_SCRIPT
 set -euo pipefail
 script="$1"
@@ -133,6 +134,23 @@ for always_run in 0 1; do
   run_script "$tree" e
   expect_eq "after a header change $case: output" "$out" "stand-in 2 e"
   expect_eq "after a header change $case: message" "$err" "fmthost: building build/default first: version.h changed"
+
+  # A change to the build files' own sources remakes them and is then
+  # built in: the next run builds nothing.
+  next_mtime
+  echo "# a comment" >>"$tree/CMakeLists.txt"
+  run_script "$tree" cm
+  expect_eq "after a CMakeLists.txt change $case: message" "$err" \
+    "fmthost: building build/default first: CMakeLists.txt changed"
+  run_script "$tree" cm
+  expect_eq "the run after a CMakeLists.txt change $case: message" "$err" ""
+
+  # A tool that was deleted is built again.
+  rm "$tree/build/default/bin/fmthost"
+  run_script "$tree" rm
+  expect_eq "after the tool was deleted $case: output" "$out" "stand-in 2 rm"
+  expect_eq "after the tool was deleted $case: message" "$err" \
+    "fmthost: building build/default first: build/default/bin/fmthost is missing"
 
   # Through a symlink, from another directory.
   mkdir -p "$scratch/elsewhere$always_run"

@@ -758,7 +758,7 @@ TEST(ExitStatus, AWriteErrorEndsEndlessInput) {
   EXPECT_LE(lines_of(r.err).size(), 2u) << r.err;
 }
 
-TEST(ExitStatus, HelpAndReadmeShowTheSameTable) {
+TEST(ExitStatus, HelpAndToolPageShowTheSameTable) {
   const run_result help = run({"--help"});
   ASSERT_EQ(help.status, 0);
   const std::vector<std::string> expected = {
@@ -767,7 +767,8 @@ TEST(ExitStatus, HelpAndReadmeShowTheSameTable) {
       "  2  the command could not run: a usage error, an unknown format or name",
   };
   for (const std::string& row : expected) EXPECT_TRUE(contains(help.out, row)) << row << "\n" << help.out;
-  // The README's table says the same, row for row, words for words.
+  // The tool's page, docs/fmthost.md, says the same, row for row, words
+  // for words.
   auto words = [](const std::string& text) {
     std::istringstream in(text);
     std::string out, word;
@@ -775,18 +776,18 @@ TEST(ExitStatus, HelpAndReadmeShowTheSameTable) {
     return out;
   };
   const std::string table = help.out.substr(help.out.find("Exit status:\n") + 13);
-  const std::string readme = slurp(fs::path(KELV_SOURCE_DIR) / "README.md");
-  std::string readme_table;
-  for (const std::string& line : lines_of(readme)) {
+  const std::string page = slurp(fs::path(KELV_SOURCE_DIR) / "docs" / "fmthost.md");
+  std::string page_table;
+  for (const std::string& line : lines_of(page)) {
     if (line.rfind("| ", 0) == 0 && line.size() > 5 && line[2] >= '0' && line[2] <= '2' && line[3] == ' ') {
-      readme_table += " " + line.substr(2, 1) + " " + line.substr(line.find('|', 3) + 1);
+      page_table += " " + line.substr(2, 1) + " " + line.substr(line.find('|', 3) + 1);
     }
   }
-  for (char& c : readme_table) {
+  for (char& c : page_table) {
     if (c == '|') c = ' ';
   }
-  std::erase(readme_table, '`');  // code marks of the README
-  EXPECT_EQ(words(readme_table), words(table));
+  std::erase(page_table, '`');  // code marks of Markdown
+  EXPECT_EQ(words(page_table), words(table));
 }
 
 // ---- help and version --------------------------------------------------------------

@@ -1,8 +1,10 @@
-// zfmwkdx writes most compositions straight in their swapped form. Whatever
-// the host's texts, its field must equal what the swap makes of zfmwkdt's
-// composition: zfmswap on the region after the first comma's blank, the
-// text up to that blank moved one place right and a blank in front; stars
-// where the swap cannot rearrange the region.
+// zfmwkdx writes most compositions straight in their swapped form. For
+// every host text within the lengths that the layouts rely on, its field
+// must equal what the swap makes of zfmwkdt's composition: zfmswap on the
+// region after the first comma's blank, the text up to that blank moved one
+// place right and a blank in front; stars where the swap cannot rearrange
+// the region. Texts outside those lengths are held to their own rule by the
+// hostile-text table of the weekday layout test.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -87,6 +89,24 @@ field_result swapped_by_hand(double day_number, int32_t w) {
   return r;
 }
 
+// The texts that the composition and the swap rely on: a weekday name of
+// 3 to 24 bytes and a month text of 3 to 23, neither with a comma nor the
+// name with a NUL; a day text of 1 or 2 characters with neither a blank nor
+// a comma; a year text of 2 to 7; and room for at least two year
+// characters (q <= w - 2), so that the swap has a year part to move.
+bool within_relied_on_lengths(const std::string& weekday, const words& t, int32_t w) {
+  const std::string month = t.month, day = t.day, year = t.year;
+  const auto has = [](const std::string& s, char c) { return s.find(c) != std::string::npos; };
+  if (weekday.size() < 3 || weekday.size() > 24 || has(weekday, ',') || has(weekday, '\0')) return false;
+  if (month.size() < 3 || month.size() > 23 || has(month, ',')) return false;
+  if (day.empty() || day.size() > 2 || has(day, ' ') || has(day, ',')) return false;
+  if (year.size() < 2 || year.size() > 7) return false;
+  const size_t weekday_piece = w <= 22 ? 3 : weekday.size();
+  const size_t month_piece = w <= 28 ? 3 : month.size();
+  const auto q = static_cast<int32_t>(weekday_piece + month_piece + day.size() + 5);
+  return q <= w - 2;
+}
+
 TEST(SwappedForm, EqualsTheSwapOfTheComposition) {
   host_restorer restore;
   world().host.set_routine(VEC_DATE, RTN_ZWRDMDY, reinterpret_cast<void*>(&chosen_zwrdmdy));
@@ -117,12 +137,15 @@ TEST(SwappedForm, EqualsTheSwapOfTheComposition) {
       {"March", "1234567", "2026"}, {"March", "12345678", "2026"}, {"March", "9", "12345678"},
   };
   host::name_set names = host::english_names();
+  int compared = 0;
   for (const char* weekday : weekday_names) {
     names.weekdays[1] = weekday;  // Monday
     world().host.use_names(names);
     for (const words& t : texts) {
       g_words = t;
       for (int32_t w = 15; w <= 70; ++w) {
+        if (!within_relied_on_lengths(weekday, t, w)) continue;
+        ++compared;
         const field_result expected = swapped_by_hand(monday, w);
         const field_result actual = call("zfmwkdx", monday, w);
         const std::string what = std::string("weekday \"") + weekday + "\" words \"" + t.month + "|" + t.day +
@@ -132,6 +155,9 @@ TEST(SwappedForm, EqualsTheSwapOfTheComposition) {
       }
     }
   }
+  // Most of the table lies within the lengths: 13 names by 25 texts, over
+  // most widths.
+  EXPECT_GT(compared, 10000);
 }
 
 }  // namespace

@@ -409,21 +409,6 @@ double failing_zjuldat(double* y, double* m, double* d, double day_number) {
   return kNaN;
 }
 
-void expect_sound_at_every_width(const char* what, double day) {
-  for (const layout_case& layout : kLayouts) {
-    for (int32_t w = 0; w <= 45; ++w) {
-      const outcome o = run(layout.function(), day, w, 0, flags_for(w));
-      EXPECT_TRUE(o.all_written) << what << " " << layout.name << " width " << w;
-      EXPECT_EQ(o.outlen, w) << what << " " << layout.name << " width " << w;
-      if (o.status == RC_OUT_OF_RANGE) {
-        EXPECT_EQ(o.text, std::string(static_cast<size_t>(w), '*')) << what << " width " << w;
-      } else {
-        EXPECT_EQ(o.status, RC_OK) << what << " " << layout.name << " width " << w;
-      }
-    }
-  }
-}
-
 host::name_set english_with(std::function<void(host::name_set&)> change) {
   host::name_set names = host::english_names();
   names.id = "hostile";
@@ -431,52 +416,216 @@ host::name_set english_with(std::function<void(host::name_set&)> change) {
   return names;
 }
 
-TEST(WeekdayLayouts, HostileNamesStaySound) {
+// ---- Hostile texts: every piece whole, or stars ------------------------------
+//
+// Whatever the host's texts, a field that comes back with RC_OK shows each
+// piece that its band takes, whole; only the year is cut at the right (and
+// the weekday alone at the width). A text that cannot be shown so gives
+// stars and RC_OUT_OF_RANGE: an empty name or word, a weekday name longer
+// than its 24-byte buffer, a word that fills its buffer with no NUL, a
+// weekday piece that holds a NUL, pieces that leave no room before the
+// year, and in the swapped form fewer than two year characters.
+
+struct hostile_texts {
+  const char* what;
+  int64_t day;          // the day formatted; its weekday gets `weekday`
+  std::string weekday;  // the name-table entry's bytes
+  raw_words words;      // zwrdmdy's month, day and year texts
+};
+
+std::string trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') + 1 - first);
+}
+
+// A word that fills its buffer has no NUL, and so no end.
+bool word_fits(const std::string& word, size_t buffer) { return !word.empty() && word.size() < buffer; }
+
+// The field that the rule gives, from the texts alone. The swapped form is
+// weekday, day month year; where the swap itself rearranges the composition
+// (no comma in the weekday or month piece, a day of one or two bytes
+// without a blank or a comma) it is the same field for the texts of this
+// table, which hold no blank at the end of a year or month piece: there the
+// swapped field is the swap's, held by the swapped-form differential.
+expected hostile_model(int32_t w, const hostile_texts& t, bool swapped) {
+  const std::string& name = t.weekday;
+  if (name.empty() || name.size() > 24) return stars(w);
+  if (w < 15) {
+    const std::string piece = name.substr(0, w <= 8 ? 3 : name.size()).substr(0, static_cast<size_t>(w));
+    if (piece.find('\0') != std::string::npos) return stars(w);
+    return {RC_OK, pad_left(trimmed(piece), w)};
+  }
+  const raw_words& x = t.words;
+  if (!word_fits(x.month, 24) || !word_fits(x.day, 8) || !word_fits(x.year, 8)) return stars(w);
+  const std::string wd = w <= 22 ? name.substr(0, 3) : name;
+  const std::string mo = w <= 28 ? x.month.substr(0, 3) : x.month;
+  const std::string yr = w <= 16 && x.year.size() > 2 ? x.year.substr(x.year.size() - 2) : x.year;
+  if (wd.find('\0') != std::string::npos) return stars(w);
+  const auto q = static_cast<int32_t>(wd.size() + mo.size() + x.day.size()) + 5;
+  if (q > w) return stars(w);
+  const std::string shown_year = yr.substr(0, static_cast<size_t>(w - q));
+  if (!swapped) return {RC_OK, pad_left(trimmed(wd + ", " + mo + " " + x.day + ", " + shown_year), w)};
+  if (shown_year.size() < 2) return stars(w);
+  return {RC_OK, pad_left(trimmed(wd + ", " + x.day + " " + mo + " " + shown_year), w)};
+}
+
+const int64_t kMonday = day_of(2026, 3, 9);
+
+const hostile_texts kHostileTexts[] = {
+    {"usual", kMonday, "Monday", {"March", "9", "2026"}},
+    {"French, 1er", day_of(2026, 3, 1), "dimanche", {"mars", "1er", "2026"}},
+    {"French, DDD", day_of(2026, 3, 2), "lundi", {"mars", "DDD", "2026"}},
+    {"empty day", kMonday, "lundi", {"mars", "", "2026"}},
+    {"day of 2", kMonday, "Monday", {"March", "30", "2026"}},
+    {"day of 3", kMonday, "Monday", {"March", "9th", "2026"}},
+    {"day of 7", kMonday, "Monday", {"March", "1234567", "2026"}},
+    {"day filling its buffer", kMonday, "Monday", {"March", "12345678", "2026"}},
+    {"day with a blank before", kMonday, "Monday", {"March", " 9", "2026"}},
+    {"day with a blank inside", kMonday, "Monday", {"March", "9 e", "2026"}},
+    {"day with a comma", kMonday, "Monday", {"March", "9,", "2026"}},
+    {"day of commas", kMonday, "Monday", {"March", ",,", "2026"}},
+    {"weekday with commas", kMonday, "M,o,n,d,a,y,,", {"March", "9", "2026"}},
+    {"weekday with a blank", kMonday, "Mon day", {"March", "9", "2026"}},
+    {"weekday of 2", kMonday, "Mo", {"March", "9", "2026"}},
+    {"weekday of 24", kMonday, std::string(24, 'W'), {"March", "9", "2026"}},
+    {"weekday of 25", kMonday, std::string(25, 'W'), {"March", "9", "2026"}},
+    {"weekday of 255", kMonday, std::string(255, 'W'), {"March", "9", "2026"}},
+    {"empty weekday", kMonday, "", {"March", "9", "2026"}},
+    {"weekday with a NUL", kMonday, std::string("Mo\0day", 6), {"March", "9", "2026"}},
+    {"weekday with a NUL late", kMonday, std::string("Monday\0", 7), {"March", "9", "2026"}},
+    {"month with a comma", kMonday, "Monday", {"Ma,rch", "9", "2026"}},
+    {"month with a blank inside", kMonday, "Monday", {"Ma rch", "9", "2026"}},
+    {"month of 2", kMonday, "Monday", {"Ma", "9", "2026"}},
+    {"month of 23", kMonday, "Monday", {std::string(23, 'M'), "9", "2026"}},
+    {"month filling its buffer", kMonday, "Monday", {std::string(24, 'M'), "9", "2026"}},
+    {"empty month", kMonday, "Monday", {"", "9", "2026"}},
+    {"year of 1", kMonday, "Monday", {"March", "9", "7"}},
+    {"year of 7", kMonday, "Monday", {"March", "9", "1234567"}},
+    {"year filling its buffer", kMonday, "Monday", {"March", "9", "12345678"}},
+    {"empty year", kMonday, "Monday", {"March", "9", ""}},
+    {"year with a comma", kMonday, "Monday", {"March", "9", "20,26"}},
+    {"pieces filling the field before the year", kMonday, "Monday", {"Marchmarchmarchma", "9", "2026"}},
+    {"commas everywhere", kMonday, ",", {",", ",", ","}},
+};
+
+// The host of one case: its weekday name in the table, its words from zwrdmdy.
+void use_hostile_texts(const hostile_texts& t) {
+  const auto weekday = static_cast<size_t>(host::weekday_from_days(t.day) - 1);
+  world().host.use_names(english_with([&](host::name_set& n) { n.weekdays[weekday] = t.weekday; }));
+  g_words = t.words;
+}
+
+layout_fn dtwkdatx() { return reinterpret_cast<layout_fn>(world().kelvanor->find_format("DTWKDATX")->function); }
+layout_fn dtdate() { return reinterpret_cast<layout_fn>(world().kelvamit->find_format("DTDATE")->function); }
+
+// One function at one width: the layouts get a day number, the formats its
+// seconds.
+struct width_call {
+  const char* name;
+  layout_fn f;
+  double value;
+  uint8_t flags;
+  bool swapped;
+};
+
+// Both layouts and DTWKDATX, which must show what the swapped layout shows
+// for the day of its seconds.
+std::vector<width_call> weekday_calls(int64_t day, int32_t w) {
+  const auto d = static_cast<double>(day);
+  return {{"zfmwkdt", zfmwkdt(), d, flags_for(w), false},
+          {"zfmwkdx", zfmwkdx(), d, flags_for(w), true},
+          {"DTWKDATX", dtwkdatx(), d * 86400.0 + 4321.0, flags_for(w), true}};
+}
+
+TEST(WeekdayLayouts, HostileTextsGiveWholePiecesOrStars) {
   host_restorer restore;
-  const double monday = static_cast<double>(day_of(2026, 3, 9));
-  const struct {
-    const char* what;
-    host::name_set names;
-  } cases[] = {
-      {"weekday of 30", english_with([](host::name_set& n) { n.weekdays[1] = std::string(30, 'W'); })},
-      {"weekday of 24", english_with([](host::name_set& n) { n.weekdays[1] = std::string(24, 'W'); })},
-      {"weekday of 255", english_with([](host::name_set& n) { n.weekdays[1] = std::string(255, 'W'); })},
-      {"weekday of 2", english_with([](host::name_set& n) { n.weekdays[1] = "Mo"; })},
-      {"empty weekday", english_with([](host::name_set& n) { n.weekdays[1] = ""; })},
-      {"weekday with commas", english_with([](host::name_set& n) { n.weekdays[1] = "M,o,n,d,a,y,,"; })},
-      {"blank weekday", english_with([](host::name_set& n) { n.weekdays[1] = "   "; })},
-      {"month of 2", english_with([](host::name_set& n) { n.months[2] = "Ma"; })},
-      {"empty month", english_with([](host::name_set& n) { n.months[2] = ""; })},
-      {"month of 23", english_with([](host::name_set& n) { n.months[2] = std::string(23, 'M'); })},
-      {"month with a comma", english_with([](host::name_set& n) { n.months[2] = "Ma,rch"; })},
-  };
-  for (const auto& c : cases) {
-    world().host.use_names(c.names);
-    expect_sound_at_every_width(c.what, monday);
+  world().host.set_routine(VEC_DATE, RTN_ZWRDMDY, reinterpret_cast<void*>(&raw_zwrdmdy));
+  for (const hostile_texts& t : kHostileTexts) {
+    use_hostile_texts(t);
+    for (int32_t w = 0; w <= 45; ++w) {
+      for (const width_call& c : weekday_calls(t.day, w)) {
+        SCOPED_TRACE(std::string(t.what) + " " + c.name + " width " + std::to_string(w));
+        const expected e = hostile_model(w, t, c.swapped);
+        const outcome o = run(c.f, c.value, w, 0, c.flags);
+        EXPECT_EQ(o.status, e.status);
+        EXPECT_FIELD(o.text, e.text);
+        EXPECT_EQ(o.outlen, w);
+      }
+    }
   }
 
-  // What the sound path shows: a long name is cut to the weekday buffer,
-  // a short one taken whole, and pieces that leave no room give stars.
-  world().host.use_names(cases[0].names);
-  EXPECT_EQ(run(zfmwkdt(), monday, 37).text, std::string(24, 'W') + ", March 9, 20");
-  EXPECT_EQ(run(zfmwkdx(), monday, 36).text, std::string(36, '*'));  // room for one year character
-  EXPECT_EQ(run(zfmwkdt(), monday, 28).text, std::string(28, '*'));
-  EXPECT_EQ(run(zfmwkdt(), monday, 12).text, std::string(12, 'W'));
-  world().host.use_names(cases[3].names);
-  EXPECT_EQ(run(zfmwkdt(), monday, 3).text, " Mo");
-  EXPECT_EQ(run(zfmwkdx(), monday, 17).text, "   Mo, 9 Mar 2026");
-  world().host.use_names(cases[7].names);
-  EXPECT_EQ(run(zfmwkdx(), monday, 17).text, "   Mon, 9 Ma 2026");
+  // The model's fields as a reader sees them, stars with their status.
+  const auto field = [&](const char* what, layout_fn f, int32_t w) {
+    for (const hostile_texts& t : kHostileTexts) {
+      if (std::string(t.what) != what) continue;
+      use_hostile_texts(t);
+      const outcome o = run(f, static_cast<double>(t.day), w);
+      return (o.status == RC_OK ? "" : "status " + std::to_string(o.status) + ": ") + o.text;
+    }
+    return std::string("no such case");
+  };
+  const std::string host_failure = "status " + std::to_string(RC_OUT_OF_RANGE) + ": ";
+  EXPECT_EQ(field("French, 1er", zfmwkdx(), 29), "      dimanche, 1er mars 2026");
+  EXPECT_EQ(field("French, 1er", zfmwkdt(), 29), "     dimanche, mars 1er, 2026");
+  EXPECT_EQ(field("French, DDD", zfmwkdx(), 29), "         lundi, DDD mars 2026");
+  EXPECT_EQ(field("French, DDD", zfmwkdx(), 17), " lun, DDD mar 202");
+  EXPECT_EQ(field("empty day", zfmwkdx(), 29), host_failure + std::string(29, '*'));
+  EXPECT_EQ(field("day with a comma", zfmwkdx(), 29), "        Monday, 9, March 2026");
+  EXPECT_EQ(field("weekday of 24", zfmwkdx(), 37), " " + std::string(24, 'W') + ", 9 March 20");
+  EXPECT_EQ(field("weekday of 24", zfmwkdt(), 37), std::string(24, 'W') + ", March 9, 20");
+  EXPECT_EQ(field("weekday of 24", zfmwkdx(), 12), std::string(12, 'W'));
+  EXPECT_EQ(field("weekday of 25", zfmwkdt(), 12), host_failure + std::string(12, '*'));
+  EXPECT_EQ(field("month filling its buffer", zfmwkdt(), 37), host_failure + std::string(37, '*'));
+  // Pieces that fill the field before the year: the composition shows them
+  // with no year character, which the swapped form cannot take apart.
+  EXPECT_EQ(field("pieces filling the field before the year", zfmwkdt(), 29), " Monday, Marchmarchmarchma 9,");
+  EXPECT_EQ(field("pieces filling the field before the year", zfmwkdx(), 29), host_failure + std::string(29, '*'));
+  EXPECT_EQ(field("pieces filling the field before the year", dtwkdatx(), 29), host_failure + std::string(29, '*'));
+  EXPECT_EQ(field("pieces filling the field before the year", zfmwkdx(), 31), " Monday, 9 Marchmarchmarchma 20");
+}
+
+// A host whose zymdjul leaves exactly one cell a NaN has not named the
+// date: stars at every width, in both layouts, DTWKDATX and DTDATE.
+int g_nan_cell;  // 0 year, 1 month, 2 day
+void one_nan_zymdjul(double* y, double* m, double* d, double serial) {
+  host::host_zymdjul(y, m, d, serial);
+  double* cells[] = {y, m, d};
+  *cells[g_nan_cell] = kNaN;
+}
+
+TEST(WeekdayLayouts, OneNaNCellGivesStars) {
+  host_restorer restore;
+  world().host.set_routine(VEC_DATE, RTN_ZYMDJUL, reinterpret_cast<void*>(&one_nan_zymdjul));
+  for (g_nan_cell = 0; g_nan_cell < 3; ++g_nan_cell) {
+    for (int32_t w = 0; w <= 45; ++w) {
+      std::vector<width_call> calls = weekday_calls(kMonday, w);
+      const bool dtdate_checks = w >= 5 && w <= 9;
+      calls.push_back({"DTDATE", dtdate(), static_cast<double>(kMonday) * 86400.0,
+                       static_cast<uint8_t>(dtdate_checks ? FMT_VALIDATE : 0), false});
+      for (const width_call& c : calls) {
+        SCOPED_TRACE(std::string(c.name) + " cell " + std::to_string(g_nan_cell) + " width " + std::to_string(w));
+        const outcome o = run(c.f, c.value, w, 0, c.flags);
+        EXPECT_EQ(o.text, std::string(static_cast<size_t>(w), '*'));
+        EXPECT_EQ(o.outlen, w);
+        // DTDATE's unchecked widths outside its layout say so; every other
+        // field of stars says that the host could not name the day.
+        if (std::string(c.name) != "DTDATE" || (w >= 5 && w <= 11)) {
+          EXPECT_EQ(o.status, RC_OUT_OF_RANGE);
+        }
+      }
+    }
+  }
 }
 
 // The weekday alone is the piece cut at the width and right-justified:
 // blanks at either end of what is shown are justified away, blanks inside
-// it stay. Names with blanks, of 0 to 24 bytes, at widths 0 to 14.
+// it stay. Names with blanks, of 1 to 24 bytes, at widths 0 to 14.
 TEST(WeekdayLayouts, WeekdayAloneIsJustifiedWhateverTheName) {
   host_restorer restore;
   const double monday = static_cast<double>(day_of(2026, 3, 9));
   const std::string long_names[] = {std::string(16, 'W'), std::string(17, 'W'), "Mo" + std::string(20, 'n') + "ay"};
-  const std::string names[] = {"Monday", " Monday", "Monday ", "  Mo", "M nday", "Mo day", "M", "   ", "",
+  const std::string names[] = {"Monday", " Monday", "Monday ", "  Mo", "M nday", "Mo day", "M", "   ",
                                "Mon ", " on", long_names[0], long_names[1], long_names[2], "Wednesday ",
                                "Wednesda  y"};
   for (const std::string& name : names) {
@@ -495,67 +644,17 @@ TEST(WeekdayLayouts, WeekdayAloneIsJustifiedWhateverTheName) {
   }
 }
 
-TEST(WeekdayLayouts, HostileWordsStaySound) {
-  host_restorer restore;
-  world().host.set_routine(VEC_DATE, RTN_ZWRDMDY, reinterpret_cast<void*>(&raw_zwrdmdy));
-  const double monday = static_cast<double>(day_of(2026, 3, 9));
-  const raw_words cases[] = {
-      {"March", "9", "2026"},
-      {std::string(24, 'M'), "9", "2026"},  // no NUL in the month buffer
-      {"March", std::string(8, '1'), "2026"},
-      {"March", "9", std::string(8, '2')},
-      {"March", "", "2026"},
-      {"March", "1234567", "2026"},
-      {"March", "9", ""},
-      {"March", "9", "7"},
-      {"March", "9", "1234567"},
-      {"", "", ""},
-      {"Ma", "9", "2026"},
-      {"March", "9", "  "},
-      {"March", " 9", "20 26"},
-      {"Mar,ch", "9,", ",2026"},
-      {",", ",", ","},
-      {"March   ", "9 ", "2026 "},
-  };
-  for (const raw_words& words : cases) {
-    g_words = words;
-    expect_sound_at_every_width(("words " + words.month + "|" + words.day + "|" + words.year).c_str(), monday);
-  }
-
-  // The host's normal words through this routine give the normal text.
-  g_words = cases[0];
-  EXPECT_EQ(run(zfmwkdx(), monday, 29).text, "         Monday, 9 March 2026");
-  // A month text that fills its buffer is cut at the buffer's end; its
-  // month part no longer fits the swap's save buffer.
-  g_words = cases[1];
-  EXPECT_EQ(run(zfmwkdt(), monday, 37).text, "Monday, " + std::string(24, 'M') + " 9, 2");
-  EXPECT_EQ(run(zfmwkdx(), monday, 37).text, std::string(37, '*'));
-  // Day texts of 0 and 7 characters, years of 0, 1 and 7.
-  g_words = cases[5];
-  EXPECT_EQ(run(zfmwkdt(), monday, 29).text, pad_left("Monday, March 1234567, 2026", 29));
-  g_words = cases[6];
-  EXPECT_EQ(run(zfmwkdt(), monday, 29).text, pad_left("Monday, March 9,", 29));
-  EXPECT_EQ(run(zfmwkdx(), monday, 29).text, std::string(29, '*'));
-  g_words = cases[7];
-  EXPECT_EQ(run(zfmwkdt(), monday, 15).text, "  Mon, Mar 9, 7");
-  EXPECT_EQ(run(zfmwkdx(), monday, 15).text, std::string(15, '*'));
-  g_words = cases[8];
-  EXPECT_EQ(run(zfmwkdx(), monday, 37).text, pad_left("Monday, 9 March 1234567", 37));
-  EXPECT_EQ(run(zfmwkdx(), monday, 16).text, "   Mon, 9 Mar 67");
-}
-
-// An empty or blank year word leaves the composition's second comma in the
-// field's last byte, outside the swap region: the region holds no comma,
-// and the swapped layout shows stars rather than a text that it could only
-// have made by reading past its region.
+// A blank year word leaves the composition's second comma in the field's
+// last byte, outside the swap region: the region holds no comma, and the
+// swapped layout shows stars rather than a text that it could only have
+// made by reading past its region.
 TEST(WeekdayLayouts, SecondCommaInTheLastByteGivesStars) {
   host_restorer restore;
   world().host.set_routine(VEC_DATE, RTN_ZWRDMDY, reinterpret_cast<void*>(&raw_zwrdmdy));
   const double monday = static_cast<double>(day_of(2026, 3, 9));
-  // With an empty month text the region starts with the month's blank and
-  // the day's own blanks.
-  const raw_words cases[] = {{"March", "9", ""},   {"March", " 9", ""}, {"March", "  9", " "}, {"March", "  9", ""},
-                             {"", "  9", ""},      {"", "   9", " "},   {"", "  19", "  "},   {" ", " 9", ""}};
+  // With a blank month text the region starts with the month's blanks.
+  const raw_words cases[] = {{"March", "9", " "}, {"March", "9", "  "}, {"Ma rch", "19", "   "},
+                             {" ", "9", " "},     {"  ", "30", "  "},   {"M", "30", "       "}};
   for (const raw_words& words : cases) {
     g_words = words;
     for (int32_t w = 15; w <= 37; ++w) {

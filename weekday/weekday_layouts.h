@@ -24,14 +24,15 @@ namespace weekday {
 inline constexpr core::format_limits LAYOUT_LIMITS = {DTWKDATX_WIDTHS.min_width, DTWKDATX_WIDTHS.max_width,
                                                       LAYOUT_MAX_DECIMALS};
 
-// The weekday piece alone, right-justified in the width bytes at out; the
-// piece's buffer is readable as a block.
-void write_weekday_alone(char* out, int32_t width, const char* weekday, int32_t length);
+// The weekday piece alone, cut at the width and right-justified in the
+// width bytes at out: RC_OK, or stars and RC_OUT_OF_RANGE when the shown
+// bytes hold a NUL. The piece's buffer is readable as two blocks.
+int32_t write_weekday_alone(char* out, int32_t width, const char* weekday, int32_t length);
 
 // zfmwkdt's text for the pieces: the weekday alone below
 // FIRST_COMPOSED_WIDTH, else weekday,␣month␣day,␣year, right-justified in
-// ctx's field; stars and RC_OUT_OF_RANGE when the pieces before the year
-// do not fit.
+// ctx's field; stars and RC_OUT_OF_RANGE when a piece cannot be shown
+// whole or the pieces before the year do not fit.
 int32_t write_composition(fmtctx* ctx, weekday_pieces pieces);
 
 // zfmwkdx after its check; zfmdtwk, whose check is narrower, calls it

@@ -33,6 +33,7 @@ struct weekday_pieces {
   const char* year;      // the year piece; the layout may show fewer of its characters
   int32_t year_length;
   int32_t year_start;    // position of the year piece in the composition
+  bool whole;            // every piece can be shown whole (see texts_are_whole)
 };
 
 constexpr int32_t min_of(int32_t a, int32_t b) { return a < b ? a : b; }
@@ -72,7 +73,26 @@ constexpr bool year_piece_is_last_two(int32_t width, int32_t text_length) {
   pieces->year_start = pieces->weekday_length + pieces->month_length + day_length + COMPOSITION_PUNCTUATION;
 }
 
-// Which bytes of each text the layouts show at this width.
+// Whether a piece of 0 to 2 * BLOCK bytes at `piece`, readable as two
+// blocks, holds a NUL, which a field never shows.
+// Only the blocks that the piece reaches into are read.
+[[gnu::always_inline]] inline bool holds_nul(const char* piece, int32_t length) {
+  uint64_t nul = byte_mask(piece, '\0');
+  if (length > BLOCK) nul |= static_cast<uint64_t>(byte_mask(piece + BLOCK, '\0')) << BLOCK;
+  return (nul & ((uint64_t{1} << length) - 1)) != 0;
+}
+
+// A composition shows every piece whole only when each word ended within
+// its buffer, none is empty and the weekday piece holds no NUL (the words
+// end at their first NUL, so they hold none). The name's own length was
+// checked when it was read.
+constexpr bool words_are_whole(int32_t month_text_length, int32_t day_length, int32_t year_text_length) {
+  return month_text_length > 0 && month_text_length < MONTH_TEXT_BUFFER && day_length > 0 &&
+         day_length < DAY_TEXT_BUFFER && year_text_length > 0 && year_text_length < YEAR_TEXT_BUFFER;
+}
+
+// Which bytes of each text the layouts show at this width, and whether
+// they can be shown whole.
 [[gnu::always_inline]] inline weekday_pieces measure_pieces(const weekday_texts& texts, int32_t width) {
   weekday_pieces pieces;
   if (width < FIRST_COMPOSED_WIDTH) {
@@ -80,11 +100,15 @@ constexpr bool year_piece_is_last_two(int32_t width, int32_t text_length) {
     pieces.weekday_length = weekday_alone_length(width, texts.weekday_name_length);
     pieces.month = pieces.day = pieces.year = nullptr;
     pieces.month_length = pieces.day_length = pieces.year_length = pieces.year_start = 0;
+    pieces.whole = true;  // the weekday alone is cut at the width, and checked as it is written
     return pieces;
   }
-  set_composed_pieces(&pieces, texts, texts.words, width, measure_text(texts.words.month_text, MONTH_TEXT_BUFFER),
-                      measure_text(texts.words.day_text, DAY_TEXT_BUFFER),
-                      measure_text(texts.words.year_text, YEAR_TEXT_BUFFER));
+  const int32_t month_text_length = measure_text(texts.words.month_text, MONTH_TEXT_BUFFER);
+  const int32_t day_length = measure_text(texts.words.day_text, DAY_TEXT_BUFFER);
+  const int32_t year_text_length = measure_text(texts.words.year_text, YEAR_TEXT_BUFFER);
+  set_composed_pieces(&pieces, texts, texts.words, width, month_text_length, day_length, year_text_length);
+  pieces.whole = words_are_whole(month_text_length, day_length, year_text_length) &&
+                 !holds_nul(pieces.weekday, pieces.weekday_length);
   return pieces;
 }
 

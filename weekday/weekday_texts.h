@@ -22,8 +22,8 @@ namespace weekday {
 // weekday stands alone.
 inline constexpr int32_t FIRST_COMPOSED_WIDTH = 15;
 
-// Working buffers. The host's texts are trusted to fit them with their NUL;
-// a text that does not is cut at its buffer's end.
+// Working buffers. A host's text that does not fit its buffer (with its
+// NUL, for the words) cannot be shown whole: the field gets stars.
 inline constexpr int32_t WEEKDAY_BUFFER = 24;
 inline constexpr int32_t MONTH_TEXT_BUFFER = 24;
 inline constexpr int32_t DAY_TEXT_BUFFER = 8;
@@ -40,7 +40,7 @@ struct weekday_words {
 };
 
 struct weekday_texts {
-  int32_t weekday_name_length;   // 0..WEEKDAY_BUFFER
+  int32_t weekday_name_length;   // 1..WEEKDAY_BUFFER
   char weekday_name[2 * BLOCK];  // that many bytes of the name; its first block is zeroed first
   weekday_words words;           // zeroed, then filled by zwrdmdy
 };
@@ -132,8 +132,10 @@ template <day_known known = day_known::unchecked>
     texts->weekday_name_length = name_length;
     copy_name(texts->weekday_name, name + 1, name_length);
   } else {
-    texts->weekday_name_length = name_length < WEEKDAY_BUFFER ? name_length : WEEKDAY_BUFFER;
-    copy_name(texts->weekday_name, name + 1, texts->weekday_name_length);
+    // An empty name shows no weekday, a longer one does not fit the buffer.
+    if (name_length == 0 || name_length > WEEKDAY_BUFFER) return show_stars(ctx);
+    texts->weekday_name_length = name_length;
+    copy_name(texts->weekday_name, name + 1, name_length);
   }
 
   if (width >= FIRST_COMPOSED_WIDTH) {

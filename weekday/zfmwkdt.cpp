@@ -1,6 +1,7 @@
 // zfmwkdt: weekday, month day, year, right-justified in 3 to 37 characters.
 #include "weekday/weekday_layouts.h"
 
+#include "core/field_fill.h"
 #include "core/field_text.h"
 #include "core/format_check.h"
 #include "frame/host_services.h"
@@ -8,34 +9,38 @@
 #include "weekday/weekday_pieces.h"
 #include "weekday/weekday_texts.h"
 
-void weekday::write_weekday_alone(char* out, int32_t width, const char* weekday, int32_t length) {
-  // Shown bytes that neither start nor end with a blank are only moved to
-  // the field's end by the justification: they are written there at once,
-  // behind blanks, from a block of blanks followed by a block of the name.
+int32_t weekday::write_weekday_alone(char* out, int32_t width, const char* weekday, int32_t length) {
+  // Shown bytes with none at most ',' (so neither a blank at either end nor
+  // a NUL) are only moved to the field's end by the justification: they
+  // are written there at once, behind blanks, from a block of blanks
+  // followed by a block of the name.
   const int32_t shown = min_of(length, width);
-  if (width <= BLOCK && shown <= BLOCK && (shown == 0 || (weekday[0] != ' ' && weekday[shown - 1] != ' '))) {
+  if (width <= BLOCK && first_low_byte(weekday) >= shown) {
     char text[2 * BLOCK];
     __builtin_memset(text, ' ', BLOCK);
     __builtin_memcpy(text + BLOCK, weekday, BLOCK);
     copy_bytes(out, text + BLOCK - (width - shown), width);
-    return;
+    return RC_OK;
+  }
+  // A field never shows a NUL.
+  if (shown > 0 && holds_nul(weekday, shown)) {
+    core::fill_stars(out, width);
+    return RC_OUT_OF_RANGE;
   }
   // Cut at the width, blanks after it, then justified.
   vzmp(weekday, length, out, width);
   wzstjls(out, width, 'r', nullptr, nullptr);
+  return RC_OK;
 }
 
 int32_t weekday::write_composition(fmtctx* ctx, weekday_pieces pieces) {
   const int32_t width = ctx->width;
   char* const out = ctx->out;
-  if (width < FIRST_COMPOSED_WIDTH) {
-    write_weekday_alone(out, width, pieces.weekday, pieces.weekday_length);
-    return RC_OK;
-  }
-  // weekday,␣month␣day,␣year. Everything before the year must fit; the
-  // year takes what is left.
+  if (width < FIRST_COMPOSED_WIDTH) return write_weekday_alone(out, width, pieces.weekday, pieces.weekday_length);
+  // weekday,␣month␣day,␣year. Every piece must be whole and everything
+  // before the year must fit; the year takes what is left, down to none.
   const int32_t year_start = pieces.year_start;
-  if (year_start > width) return show_stars(ctx);
+  if (!pieces.whole || year_start > width) return show_stars(ctx);
   const int32_t after_weekday = pieces.weekday_length;
   const int32_t after_month = after_weekday + 2 + pieces.month_length;
   const int32_t after_day = after_month + 1 + pieces.day_length;

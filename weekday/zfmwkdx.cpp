@@ -66,6 +66,7 @@ int32_t shown_year_length(const weekday_pieces& pieces, int32_t width) {
   if (first_low_byte(texts.weekday_name) < weekday_piece_length(width, texts.weekday_name_length)) return false;
   if (month_piece_length(width, month_text_length) < 1) return false;
   set_composed_pieces(pieces, texts, words, width, month_text_length, day_length, year_text_length);
+  pieces->whole = true;
   return width <= SWAPPED_FIELD_LIMIT && shown_year_length(*pieces, width) >= SHORT_YEAR;
 }
 
@@ -122,11 +123,65 @@ int32_t swap_composition(fmtctx* ctx) {
   return RC_OK;
 }
 
-// Every composition that the swapped form is not written for directly:
-// composed, then swapped in place. Out of line, so that the direct path
+// Whether the bytes hold the byte c.
+bool holds(const char* bytes, int32_t length, char c) {
+  for (int32_t i = 0; i < length; ++i) {
+    if (bytes[i] == c) return true;
+  }
+  return false;
+}
+
+// Whether swapping zfmwkdt's composition gives each piece whole: the swap
+// takes the composition's second comma to end the day, and one or two
+// bytes before it, the last behind a blank, for the day. So no comma may
+// stand in the weekday or month piece, and the day piece must be one or
+// two bytes with neither a blank nor a comma. Texts that the layouts rely
+// on always are such.
+bool swap_keeps_pieces_whole(const weekday_pieces& pieces) {
+  return !holds(pieces.weekday, pieces.weekday_length, ',') && !holds(pieces.month, pieces.month_length, ',') &&
+         static_cast<uint32_t>(pieces.day_length - 1) <= 1u && !holds(pieces.day, pieces.day_length, ' ') &&
+         !holds(pieces.day, pieces.day_length, ',');
+}
+
+// weekday,␣day␣month␣year from whole pieces of any bytes, written in the
+// field and right-justified: the pieces of the composition, the day before
+// the month and the second comma dropped, with the year cut as the
+// composition cuts it. The text is one byte shorter than the composition,
+// which fits the field.
+void write_swapped_pieces(char* out, int32_t width, const weekday_pieces& pieces) {
+  char* p = out;
+  __builtin_memcpy(p, pieces.weekday, static_cast<unsigned>(pieces.weekday_length));
+  p += pieces.weekday_length;
+  *p++ = ',';
+  *p++ = ' ';
+  __builtin_memcpy(p, pieces.day, static_cast<unsigned>(pieces.day_length));
+  p += pieces.day_length;
+  *p++ = ' ';
+  __builtin_memcpy(p, pieces.month, static_cast<unsigned>(pieces.month_length));
+  p += pieces.month_length;
+  *p++ = ' ';
+  const auto written = static_cast<int32_t>(p - out);
+  vzmp(pieces.year, shown_year_length(pieces, width), p, width - written);
+  wzstjls(out, width, 'r', nullptr, nullptr);
+}
+
+// Every composition that the swapped form is not written for directly.
+// Pieces that the swap keeps whole are composed, then swapped in place, as
+// the swapped layout is defined; any other whole pieces are written in the
+// swapped form at once. Pieces that cannot be shown whole, or fewer than
+// two year characters, give stars. Out of line, so that the direct path
 // keeps its pieces in registers.
 [[gnu::noinline]] int32_t compose_and_swap(fmtctx* ctx, const weekday::weekday_texts& texts) {
-  const int32_t rc = weekday::write_composition(ctx, weekday::measure_pieces(texts, ctx->width));
+  const int32_t width = ctx->width;
+  const weekday_pieces pieces = weekday::measure_pieces(texts, width);
+  if (!pieces.whole || shown_year_length(pieces, width) < weekday::SHORT_YEAR) {
+    return weekday::show_stars(ctx);
+  }
+  if (!swap_keeps_pieces_whole(pieces)) {
+    write_swapped_pieces(ctx->out, width, pieces);
+    return RC_OK;
+  }
+  const int32_t rc = weekday::write_composition(ctx, pieces);
   if (rc != RC_OK) return rc;
   return swap_composition(ctx);
 }
@@ -147,8 +202,7 @@ template <weekday::day_known known>
   // The weekday alone stays as the composition writes it.
   if (width < FIRST_COMPOSED_WIDTH) {
     const weekday_pieces pieces = measure_pieces(texts, width);
-    write_weekday_alone(out, width, pieces.weekday, pieces.weekday_length);
-    return RC_OK;
+    return write_weekday_alone(out, width, pieces.weekday, pieces.weekday_length);
   }
   weekday_pieces pieces;
   if (measure_swapped_pieces(texts, width, &pieces)) {
