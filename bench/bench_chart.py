@@ -51,7 +51,7 @@ def table_rows(table_lines):
 
 def draw_chart(table_lines, path, title):
     """Writes the chart to path (PNG or SVG, by its suffix) and returns the
-    number of bars drawn."""
+    number of bars drawn, one per row with a time."""
     import matplotlib
     matplotlib.use("Agg")
     from matplotlib import pyplot
@@ -72,6 +72,7 @@ def draw_chart(table_lines, path, title):
     figure, axes = pyplot.subplots(len(formats), 1, squeeze=False, sharex=True,
                                    gridspec_kw={"height_ratios": heights},
                                    figsize=(FIGURE_WIDTH, 2.2 + INCHES_PER_BAR * sum(heights)))
+    bars = 0
     for axis, fmt in zip(axes[:, 0], formats):
         y, ticks, tick_labels = 0, [], []
         for width in sorted({w for f, w, _, _ in rows if f == fmt}):
@@ -79,7 +80,7 @@ def draw_chart(table_lines, path, title):
             ticks.append(y + (len(group) - 1) / 2)
             tick_labels.append(f"width {width}")
             for impl, ns in group:
-                axis.barh(y, ns, height=BAR_HEIGHT, color=colour_of[impl])
+                bars += len(axis.barh(y, ns, height=BAR_HEIGHT, color=colour_of[impl]))
                 axis.text(ns, y, f" {ns:.1f}", va="center", fontsize=8)
                 y += 1
             y += 1
@@ -108,5 +109,5 @@ def draw_chart(table_lines, path, title):
     os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
     figure.savefig(path, dpi=110)
     pyplot.close(figure)
-    return len(rows)
+    return bars
 

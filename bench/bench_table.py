@@ -35,7 +35,8 @@ import subprocess
 import sys
 import tempfile
 
-from bench_chart import draw_chart
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from bench_chart import draw_chart  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_BINARY = os.path.join(HERE, "..", "build", "bench", "bin", "kelv_bench")

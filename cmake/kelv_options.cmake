@@ -10,6 +10,7 @@ option(KELV_BENCH "Build the benchmarks" OFF)
 
 set(KELV_MODULE_OUTPUT_DIR "${CMAKE_BINARY_DIR}/modules")
 set(KELV_TOOL_OUTPUT_DIR "${CMAKE_BINARY_DIR}/bin")
+set(KELV_LIBRARY_OUTPUT_DIR "${CMAKE_BINARY_DIR}/lib")
 
 # Whether this build's flags include a sanitizer, from a preset or from the
 # environment (CXXFLAGS): the modules then leave the sanitizer runtime to

@@ -1,33 +1,31 @@
-/* Formats a column of dates with both formats through libkelv.
- * Usage: format_column [MODULE_DIR]   (default: the installed modules) */
+/* Formats a column of dates with both formats through libkelv. */
 #include <stdio.h>
 
 #include <kelv/kelv.h>
 
-#define DAYS 4
-#define FORMATS 2
-#define STRIDE 40 /* more than the widest default field */
+int main(void) {
+  /* Unix seconds: 9 March 2026, 29 February 2000, 1 January 1970. */
+  const double dates[] = {1773014400.0, 951782400.0, 0.0};
+  const size_t n = sizeof dates / sizeof dates[0];
+  const char *const formats[] = {"DTWKDATX", "DTDATE"};
+  char fields[3][29];
+  kelv_host *host;
+  kelv_format_info info;
+  size_t f, i;
 
-int main(int argc, char **argv) {
-  static const double days[DAYS] = {0, 366, 23808, 24174}; /* since 1 January 1960 */
-  static const char *const names[FORMATS] = {"DTWKDATX", "DTDATE"};
-  static char fields[FORMATS][DAYS][STRIDE];
-  kelv_format_info formats[FORMATS];
-  kelv_host *host = NULL;
-  kelv_status status = kelv_open(argc > 1 ? argv[1] : NULL, &host);
-  for (int f = 0; f < FORMATS && status == KELV_OK; ++f) {
-    status = kelv_find_format(host, names[f], &formats[f]);
-    if (status == KELV_OK) {
-      status = kelv_format_array(host, names[f], 0, KELV_UNIT_DAYS, days, DAYS, fields[f][0], STRIDE, NULL, 1);
-    }
-  }
-  if (status != KELV_OK) {
+  if (kelv_open(NULL, &host) != KELV_OK) {
     fprintf(stderr, "format_column: %s\n", kelv_errmsg());
-    kelv_close(host);
     return 1;
   }
-  for (int i = 0; i < DAYS; ++i) {
-    printf("%.*s  %.*s\n", formats[0].default_width, fields[0][i], formats[1].default_width, fields[1][i]);
+  for (f = 0; f < 2; ++f) {
+    if (kelv_find_format(host, formats[f], &info) != KELV_OK ||
+        kelv_format_array(host, formats[f], 0, KELV_UNIT_UNIX_SECONDS, dates, n, fields[0],
+                          sizeof fields[0], NULL, 1) != KELV_OK) {
+      fprintf(stderr, "format_column: %s\n", kelv_errmsg());
+      kelv_close(host);
+      return 1;
+    }
+    for (i = 0; i < n; ++i) printf("%-8s %.*s\n", formats[f], info.default_width, fields[i]);
   }
   kelv_close(host);
   return 0;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 
+#include "host/refhost/calling_host.h"
 #include "host/refhost/host_calendar.h"
 #include "host/refhost/name_snapshot.h"
 #include "host/refhost/reference_host.h"
@@ -108,6 +109,16 @@ void year_word(char* out, double year) {
   decimal_word(out, kNumberWordSize, year);
 }
 
+// The calling thread's host: set around a host's format calls, read by the
+// routines that answer per host.
+constinit thread_local const routine_context* t_calling_host = nullptr;
+
+// The month words of the calling thread's host, else those last published.
+const month_word_table& calling_month_words() {
+  const routine_context* context = t_calling_host;
+  return context != nullptr ? *context->month_words : month_words();
+}
+
 std::atomic<uint64_t> g_missing_calls{0};
 std::atomic<int32_t> g_missing_last_decimals{0};
 std::atomic<exit_handler> g_exit_handler{nullptr};
@@ -122,6 +133,14 @@ void reset_missing_value_stats() {
   g_missing_calls.store(0, std::memory_order_relaxed);
   g_missing_last_decimals.store(0, std::memory_order_relaxed);
 }
+
+const routine_context* calling_host() { return t_calling_host; }
+
+calling_host_scope::calling_host_scope(const routine_context& context) : previous_(t_calling_host) {
+  t_calling_host = &context;
+}
+
+calling_host_scope::~calling_host_scope() { t_calling_host = previous_; }
 
 void set_exit_handler(exit_handler handler) { g_exit_handler.store(handler, std::memory_order_release); }
 
@@ -167,7 +186,7 @@ void host_zwrdmdy(char* month_text, char* day_text, char* year_text, double mont
   if (month_text != nullptr) {
     if (month >= 1.0 && month < 13.0) {
       const auto m = static_cast<int64_t>(month);  // [1, 12]
-      std::memcpy(month_text, month_words().words[m - 1], MONTH_WORD_SIZE);
+      std::memcpy(month_text, calling_month_words().words[m - 1], MONTH_WORD_SIZE);
     } else {
       month_text[0] = '\0';
     }
@@ -181,8 +200,19 @@ int32_t host_zfmmiss(fmtctx* ctx) {
   g_missing_last_decimals.store(ctx->decimals, std::memory_order_relaxed);
   const int32_t width = ctx->width;
   if (width <= 0) return RC_OK;  // no field to write
-  std::memset(ctx->out, ' ', static_cast<size_t>(width - 1));
-  ctx->out[width - 1] = '.';
+  const routine_context* context = t_calling_host;
+  if (context == nullptr || context->missing == nullptr) {
+    std::memset(ctx->out, ' ', static_cast<size_t>(width - 1));
+    ctx->out[width - 1] = '.';
+  } else {
+    // The host's text right-justified; a text longer than the field keeps
+    // its first `width` bytes.
+    const auto field = static_cast<size_t>(width);
+    const missing_text& text = *context->missing;
+    const size_t n = text.length < field ? text.length : field;
+    std::memset(ctx->out, ' ', field - n);
+    std::memcpy(ctx->out + (field - n), text.bytes, n);
+  }
   ctx->outlen = width;
   return RC_OK;
 }

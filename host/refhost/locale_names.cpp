@@ -91,28 +91,12 @@ void store(const std::vector<std::string>& names, name_set& set) {
 
 }  // namespace
 
-locale_names_status read_locale_names(const std::string& locale, locale_names& out) {
-  const locale_t loc = newlocale(LC_CTYPE_MASK | LC_TIME_MASK, locale.c_str(), static_cast<locale_t>(nullptr));
-  if (!loc) return locale_names_status::unknown_locale;
-  std::vector<std::string> names;  // months 1 to 12, then Sunday to Saturday
-  for (size_t m = 0; m < kMonths; ++m) names.emplace_back(nl_langinfo_l(static_cast<nl_item>(MON_1 + m), loc));
-  for (size_t w = 0; w < kWeekdays; ++w) names.emplace_back(nl_langinfo_l(static_cast<nl_item>(DAY_1 + w), loc));
-  const std::string own_charset = nl_langinfo_l(CODESET, loc);
-  const bool single_byte = is_single_byte(loc);
-  freelocale(loc);
-
-  out = locale_names{};
-  out.names.id = locale;
-  if (single_byte) {
-    store(names, out.names);
-    out.charset = own_charset;
-    return locale_names_status::ok;
-  }
-
+locale_names_status single_byte_names(const std::vector<std::string>& names, const std::string& charset,
+                                      locale_names& out) {
   std::vector<decoded_name> decoded;
-  // Names that iconv cannot read in the locale's own set are as good as no
-  // locale data.
-  if (!decode(names, own_charset.c_str(), decoded)) return locale_names_status::unknown_locale;
+  if (names.size() != kMonths + kWeekdays || !decode(names, charset.c_str(), decoded)) {
+    return locale_names_status::not_in_charset;
+  }
   candidate_stop best;  // of the candidate that held the most
   for (const char* candidate : SINGLE_BYTE_CANDIDATES) {
     charset_conversion to_candidate(candidate, "UTF-32LE");
@@ -131,6 +115,29 @@ locale_names_status read_locale_names(const std::string& locale, locale_names& o
     out.misfit_name = *best.name;
   }
   return locale_names_status::no_single_byte_charset;
+}
+
+locale_names_status read_locale_names(const std::string& locale, locale_names& out) {
+  const locale_t loc = newlocale(LC_CTYPE_MASK | LC_TIME_MASK, locale.c_str(), static_cast<locale_t>(nullptr));
+  if (!loc) return locale_names_status::unknown_locale;
+  std::vector<std::string> names;  // months 1 to 12, then Sunday to Saturday
+  for (size_t m = 0; m < kMonths; ++m) names.emplace_back(nl_langinfo_l(static_cast<nl_item>(MON_1 + m), loc));
+  for (size_t w = 0; w < kWeekdays; ++w) names.emplace_back(nl_langinfo_l(static_cast<nl_item>(DAY_1 + w), loc));
+  const std::string own_charset = nl_langinfo_l(CODESET, loc);
+  const bool single_byte = is_single_byte(loc);
+  freelocale(loc);
+
+  out = locale_names{};
+  out.names.id = locale;
+  if (single_byte) {
+    store(names, out.names);
+    out.charset = own_charset;
+    return locale_names_status::ok;
+  }
+  const locale_names_status status = single_byte_names(names, own_charset, out);
+  // Names that iconv cannot read in the locale's own set are as good as no
+  // locale data.
+  return status == locale_names_status::not_in_charset ? locale_names_status::unknown_locale : status;
 }
 
 std::string environment_time_locale() {

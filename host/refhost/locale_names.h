@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "host/refhost/reference_host.h"
 
@@ -13,6 +14,7 @@ enum class locale_names_status {
   ok,
   unknown_locale,          // newlocale() does not know it: not installed
   no_single_byte_charset,  // some character is in none of the candidates
+  not_in_charset,          // the texts are not valid in their set, or iconv does not know it
 };
 
 struct locale_names {
@@ -37,6 +39,12 @@ inline constexpr const char* SINGLE_BYTE_CANDIDATES[] = {
 // that holds every character of them. A candidate iconv does not know
 // (there is no ISO-8859-12) is passed over.
 locale_names_status read_locale_names(const std::string& locale, locale_names& out);
+
+// Nineteen names (months 1 to 12, then Sunday to Saturday) in charset,
+// put into the first candidate that holds every character of them; the
+// result's id is left empty.
+locale_names_status single_byte_names(const std::vector<std::string>& names, const std::string& charset,
+                                      locale_names& out);
 
 // The locale the environment gives LC_TIME: the first of LC_ALL, LC_TIME
 // and LANG that is set and not empty, else "C".

@@ -34,6 +34,8 @@ struct reference_host::state {
   uint8_t vector_state[VECTOR_COUNT] = {};
   recording_allocator allocator;
   std::shared_ptr<const name_snapshot> names;
+  missing_text missing{};
+  routine_context context{};
 
   // The walk to the name table: b1 -> b2 -> first link -> first node, whose
   // chain ends in null, -> second link -> second node, whose chain ends in
@@ -78,6 +80,7 @@ reference_host::reference_host() : state_(std::make_unique<state>()) {
   // English names until use_names(); a new host publishes nothing.
   s.names = english_snapshot();
   s.set_table(s.names->table.data());
+  s.context.month_words = &s.names->month_words;
 }
 
 reference_host::~reference_host() = default;
@@ -96,10 +99,27 @@ void reference_host::use_names(const name_set& names) {
   std::shared_ptr<const name_snapshot> snapshot = make_name_snapshot(names);
   state_->set_table(snapshot->table.data());
   publish_word_names(snapshot);
+  state_->context.month_words = &snapshot->month_words;
   state_->names = std::move(snapshot);
 }
 
 const name_set& reference_host::names() const { return state_->names->names; }
+
+const routine_context& reference_host::calling_context() const { return state_->context; }
+
+void reference_host::set_missing_text(const std::string* text) {
+  if (text == nullptr) {
+    state_->context.missing = nullptr;
+    return;
+  }
+  if (text->size() > MAX_MISSING_TEXT) {
+    throw std::length_error("reference host: a missing-value text of " + std::to_string(text->size()) +
+                            " bytes; at most " + std::to_string(MAX_MISSING_TEXT));
+  }
+  state_->missing.length = text->size();
+  std::memcpy(state_->missing.bytes, text->data(), text->size());
+  state_->context.missing = &state_->missing;
+}
 
 void reference_host::remove_name_table() { state_->set_table(nullptr); }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/refhost/calling_host.h"
 #include "kelv/host_interface.h"
 
 namespace host {
@@ -70,8 +71,9 @@ void reset_missing_value_stats();
 
 // One host: a gcb with its routine vectors, vector-state bytes, toolkit
 // handle, allocator and the chain that leads to the name table.
-// Routines that need names (zwrdmdy) use the names of the host that last
-// called use_names(), or English when none did.
+// Routines that need names (zwrdmdy) use the names of the calling thread's
+// host (calling_host.h), else those of the host that last called
+// use_names(), or English when none did.
 class reference_host {
  public:
   reference_host();
@@ -92,6 +94,14 @@ class reference_host {
   // thread formats through any host.
   void use_names(const name_set& names);
   const name_set& names() const;
+  // What the routines answer for this host while a calling_host_scope of
+  // it is open on the thread: its own month words (those of use_names())
+  // and its missing-value text.
+  const routine_context& calling_context() const;
+  // The missing-value text of this host's calling context: at most
+  // MAX_MISSING_TEXT bytes (a longer one throws std::length_error); null
+  // gives the dot again. Like names, not changed while a thread formats.
+  void set_missing_text(const std::string* text);
   // No table at the end of the walk, or the walk disabled by gcb word 760.
   void remove_name_table();
   void disable_walk(bool disabled);

@@ -110,6 +110,11 @@ kelv_status kelv_open(const char *module_path, kelv_host **host);
 
 void kelv_close(kelv_host *host); /* NULL is allowed */
 
+/* The files of a searched directory that did not load and were passed
+ * over, each as one line naming the file and the reason, from index 0;
+ * NULL past the last. Valid while the host is open. */
+const char *kelv_skipped(const kelv_host *host, size_t index);
+
 /* The names every later call formats with; NULL gives English again. */
 kelv_status kelv_set_names(kelv_host *host, const kelv_names *names);
 

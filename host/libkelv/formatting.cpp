@@ -1,0 +1,170 @@
+// Formatting one value or an array: each value goes to the module through
+// a cell of the library's own (a format may write into the value it is
+// given while it runs), in host seconds, on the calling thread's record.
+#include <cstring>
+#include <limits>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "host/libkelv/failure.h"
+#include "host/libkelv/format_lookup.h"
+#include "host/refhost/calling_host.h"
+
+namespace libkelv {
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+// 1 January 1970 in host seconds: the 3653 days from 1960.
+constexpr double kUnixEpochInHostSeconds = 3653 * kSecondsPerDay;
+// More threads than this share an array as this many would.
+constexpr unsigned kMostThreads = 256;
+
+// One array call as every thread that shares it sees it.
+struct array_job {
+  format_function function;
+  int32_t width;
+  kelv_unit unit;
+  const double* values;
+  char* out;
+  size_t stride;
+  int32_t* statuses;
+  const host::routine_context* context;
+};
+
+template <kelv_unit Unit>
+double in_host_seconds(double value) {
+  if constexpr (Unit == KELV_UNIT_DAYS) return value * kSecondsPerDay;
+  if constexpr (Unit == KELV_UNIT_UNIX_SECONDS) return value + kUnixEpochInHostSeconds;
+  return value;
+}
+
+template <kelv_unit Unit>
+void format_range(const array_job& job, size_t begin, size_t end) {
+  fmtctx record;
+  std::memset(&record, 0, sizeof record);
+  record.width = job.width;
+  record.width2 = job.width;
+  record.flags = FMT_VALIDATE;
+  double cell = 0;
+  for (size_t i = begin; i < end; ++i) {
+    cell = in_host_seconds<Unit>(job.values[i]);
+    record.value = &cell;
+    record.decimals = 0;
+    record.out = job.out + i * job.stride;
+    const int32_t status = job.function(&record);
+    if (job.statuses != nullptr) job.statuses[i] = status;
+  }
+}
+
+// Values begin to end of the job, with the job's host as the thread's.
+void format_part(const array_job& job, size_t begin, size_t end) {
+  const host::calling_host_scope scope(*job.context);
+  switch (job.unit) {
+    case KELV_UNIT_DAYS: return format_range<KELV_UNIT_DAYS>(job, begin, end);
+    case KELV_UNIT_UNIX_SECONDS: return format_range<KELV_UNIT_UNIX_SECONDS>(job, begin, end);
+    case KELV_UNIT_HOST_SECONDS: return format_range<KELV_UNIT_HOST_SECONDS>(job, begin, end);
+  }
+}
+
+// The n values of job in up to `threads` equal parts, the first on the
+// calling thread; a part whose thread cannot be started is formatted on
+// the calling thread too, so every value is formatted and each part
+// writes only its own fields.
+void format_shared(const array_job& job, size_t n, unsigned threads) {
+  size_t parts = threads < kMostThreads ? threads : kMostThreads;
+  if (parts > n) parts = n;
+  if (parts <= 1) return format_part(job, 0, n);
+  const size_t part = (n + parts - 1) / parts;
+  std::vector<std::thread> workers;
+  std::vector<std::pair<size_t, size_t>> unstarted;
+  // Both hold every part before a thread starts, so nothing later throws.
+  workers.reserve(parts);
+  unstarted.reserve(parts);
+  for (size_t begin = part; begin < n; begin += part) {
+    const size_t end = n - begin < part ? n : begin + part;
+    try {
+      workers.emplace_back(format_part, std::cref(job), begin, end);
+    } catch (const std::system_error&) {
+      unstarted.emplace_back(begin, end);
+    }
+  }
+  format_part(job, 0, part);
+  for (const auto& [begin, end] : unstarted) format_part(job, begin, end);
+  for (std::thread& w : workers) w.join();
+}
+
+bool is_unit(kelv_unit unit) {
+  return unit == KELV_UNIT_HOST_SECONDS || unit == KELV_UNIT_DAYS || unit == KELV_UNIT_UNIX_SECONDS;
+}
+
+// The format and width of a call: width 0 is the format's default.
+kelv_status resolve(const kelv_host* host, const char* format, int width, kelv_unit unit,
+                    const host::format_entry*& entry, int32_t& chosen) {
+  if (host == nullptr || format == nullptr) return fail(KELV_ERR_ARGUMENT, "a null host or format name");
+  const format_row* row = find_row(*host, format);
+  if (row == nullptr) return unknown_format(*host, format);
+  entry = row->entry;
+  chosen = width == 0 ? entry->default_width : width;
+  if (chosen < entry->min_width || chosen > entry->max_width) {
+    return fail(KELV_ERR_WIDTH, "format " + entry->name + ": width " + std::to_string(width) + " is outside " +
+                                    std::to_string(entry->min_width) + " to " + std::to_string(entry->max_width));
+  }
+  if (!is_unit(unit)) return fail(KELV_ERR_UNIT, "unit " + std::to_string(static_cast<int>(unit)) +
+                                                     " is not a kelv_unit (0 host seconds, 1 days, 2 Unix seconds)");
+  return KELV_OK;
+}
+
+}  // namespace
+}  // namespace libkelv
+
+using libkelv::fail;
+
+extern "C" {
+
+kelv_status kelv_format(const kelv_host* host, const char* format, int width, kelv_unit unit, double value,
+                        char* field, size_t field_size, int32_t* status) {
+  return libkelv::guarded([&] {
+    const host::format_entry* entry = nullptr;
+    int32_t chosen = 0;
+    if (kelv_status s = libkelv::resolve(host, format, width, unit, entry, chosen); s != KELV_OK) return s;
+    if (field == nullptr || field_size < static_cast<size_t>(chosen)) {
+      return fail(KELV_ERR_ARGUMENT, "a field of " + std::to_string(field == nullptr ? 0 : field_size) +
+                                         " bytes cannot hold format " + entry->name + " at width " +
+                                         std::to_string(chosen));
+    }
+    int32_t own_status = 0;
+    const libkelv::array_job job{entry->function, chosen, unit, &value, field, static_cast<size_t>(chosen),
+                                 &own_status, &host->reference.calling_context()};
+    libkelv::format_part(job, 0, 1);
+    if (status != nullptr) *status = own_status;
+    return KELV_OK;
+  });
+}
+
+kelv_status kelv_format_array(const kelv_host* host, const char* format, int width, kelv_unit unit,
+                              const double* values, size_t n, char* out, size_t stride, int32_t* statuses,
+                              unsigned threads) {
+  return libkelv::guarded([&] {
+    const host::format_entry* entry = nullptr;
+    int32_t chosen = 0;
+    if (kelv_status s = libkelv::resolve(host, format, width, unit, entry, chosen); s != KELV_OK) return s;
+    const auto w = static_cast<size_t>(chosen);
+    if (n == 0) return KELV_OK;
+    if (values == nullptr || out == nullptr) return fail(KELV_ERR_ARGUMENT, "a null array of values or fields");
+    if (stride < w) {
+      return fail(KELV_ERR_ARGUMENT, "a stride of " + std::to_string(stride) + " bytes is shorter than format " +
+                                         entry->name + "'s width " + std::to_string(chosen));
+    }
+    if (n - 1 > (std::numeric_limits<size_t>::max() - w) / stride) {
+      return fail(KELV_ERR_ARGUMENT, std::to_string(n) + " fields of stride " + std::to_string(stride) +
+                                         " exceed the address space");
+    }
+    const libkelv::array_job job{entry->function, chosen, unit, values, out, stride, statuses,
+                                 &host->reference.calling_context()};
+    libkelv::format_shared(job, n, threads);
+    return KELV_OK;
+  });
+}
+
+}  // extern "C"
