@@ -45,7 +45,16 @@ expect "DTDATE" format --module kelvamit D
 expect "" format DTDATE 2026
 expect "5 6 7 8 9" format -w ^ DTDATE
 expect "5 6 7 8 9" format --width = ^ dtdate
-expect "3 30 31 32 33 34 35 36 37" format DTWKDATX -w 3
+# After the FORMAT every word is a VALUE: no width, option or module is
+# offered there, and an option word there is no option.
+expect "" format DTWKDATX -w 3
+expect "" format DTWKDATX -w ""
+expect "" format DTDATE --
+expect "" widths DTDATE 0 -
+expect "" format DTDATE --module ^
+# The first "--" ends the options: the FORMAT may follow, no option.
+expect "DTDATE DTWKDATX" format -- DT
+expect "" format -- --w
 expect "5 6 7 8 9" format --module kelvamit -w ""
 expect "10 11 12 13 14 15 16 17 18 19" format -w 1
 expect "--csv" format --cs
@@ -54,6 +63,10 @@ expect "--no-load" check --no
 expect "--show-blanks" widths --sh
 expect "--json" formats --j
 expect "locale" format --names loc
+expect "--max-errors" format --max
+expect "--as-written" widths --as
+expect "" format --field ""
+expect "" format --line-limit ""
 
 if ((failures)); then
   echo "$failures completion case(s) failed"

@@ -174,6 +174,20 @@ INSTANTIATE_TEST_SUITE_P(
         // Unix seconds after '@', with a sign, a fraction or an exponent.
         format_case{{"DTDATE", "@0", "@-1", "@-0.5", "@+86400", "@1773100799.5", "@1773100800", "@1e9"},
                     "01Jan70\n31Dec69\n31Dec69\n02Jan70\n09Mar26\n10Mar26\n09Sep01\n"},
+        // A value is on the day its text names, however long its fraction:
+        // the double nearest 23:59:59.9999999 is the next day's first one.
+        format_case{{"DTDATE", "2026-03-09T23:59:59.9999999", "2026-03-09 23:59:59.999999999Z",
+                     "2026-03-09T22:59:59.99999999-01:00", "2026-03-10T00:59:59.9999999+01:00", "2088719999.9999999",
+                     "2.08871999999999999e9", "@1773100799.99999999", "-0.00000000001",
+                     "20000-12-31T23:59:59.99999999", "569318630399.999999999",
+                     "2026-03-10T00:00:00.0000001"},
+                    "09Mar26\n09Mar26\n09Mar26\n09Mar26\n09Mar26\n09Mar26\n09Mar26\n31Dec59\n31Dec00\n31Dec00\n"
+                    "10Mar26\n"},
+        format_case{{"--unix", "DTDATE", "1773100799.99999999", "1773014399.9999999999"}, "09Mar26\n08Mar26\n"},
+        // --as-written: the date written in a date-time with an offset.
+        format_case{{"--as-written", "DTDATE", "2026-03-09T23:30:00-05:00", "2026-03-09T00:30:00+01:00",
+                     "2026-03-09T23:59:59.9999999-12:00", "2026-03-09T12:00:00Z", "@1773100800"},
+                    "09Mar26\n09Mar26\n09Mar26\n09Mar26\n10Mar26\n"},
         // --unix reads plain numbers as Unix seconds and leaves every other
         // form as it is.
         format_case{{"--unix", "DTDATE", "0", "-0.5", "1773014400", "1.7731008e9", "2026-03-09", "@0"},
@@ -219,7 +233,7 @@ TEST_P(BadInput, KeepsItsLineAndIsReported) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "09Mar26\n???????\n04Feb26\n");
   EXPECT_TRUE(contains(r.err, "line 2: \"" + GetParam().line + "\": " + GetParam().message)) << r.err;
-  EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+  EXPECT_TRUE(r.err.ends_with("\nfmthost: 1 error: 1 bad value\n")) << r.err;
 
   const run_result dropped = run({"format", "--drop-bad-lines", "DTDATE"}, input);
   EXPECT_EQ(dropped.status, 1);
@@ -284,7 +298,8 @@ TEST(BadInput, ArgumentValuesAreNamedByPositionAndKeepTheirLine) {
   EXPECT_EQ(r.err,
             "fmthost: value 2: \"2026-02-30\": day 30 is not in 1..28 for 2026-02\n"
             "fmthost: value 3: \"-inf\": not a finite number of seconds (a missing value is written '.')\n"
-            "fmthost: value 4: \"-nan\": not a finite number of seconds (a missing value is written '.')\n");
+            "fmthost: value 4: \"-nan\": not a finite number of seconds (a missing value is written '.')\n"
+            "fmthost: 3 errors: 3 bad values\n");
 
   const run_result dropped = run({"format", "--drop-bad-lines", "DTDATE", "2026-02-30", "0"});
   EXPECT_EQ(dropped.status, 1);
@@ -300,8 +315,9 @@ TEST(BadInput, AnOverlongLineIsOneBadLineQuotedFromItsStart) {
   const run_result r = run({"format", "DTDATE"}, input);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "01Jan60\n01Jan60\n???????\n02Jan60\n???????\n");
-  EXPECT_EQ(r.err, "fmthost: line 3: \"head" + std::string(56, '7') + "...\": the line is longer than 65536 bytes\n"
-                   "fmthost: line 5: \"head" + std::string(56, '7') + "...\": the line is longer than 65536 bytes\n");
+  const std::string why = "...\": the line is longer than 65536 bytes (--line-limit raises the limit)\n";
+  EXPECT_EQ(r.err, "fmthost: line 3: \"head" + std::string(56, '7') + why + "fmthost: line 5: \"head" +
+                       std::string(56, '7') + why + "fmthost: 2 errors: 2 lines over the line limit\n");
 }
 
 TEST(BadInput, AByteOrderMarkStartsOnlyTheFirstLine) {
@@ -322,7 +338,8 @@ TEST(BadInput, ANulByteIsNamedAsSuch) {
   EXPECT_EQ(r.err,
             "fmthost: line 1: \"2026-03-09\\x00\": the value holds a NUL byte\n"
             "fmthost: line 2: \"0\\x00\": the value holds a NUL byte\n"
-            "fmthost: line 3: \"\\x00\": the value holds a NUL byte\n");
+            "fmthost: line 3: \"\\x00\": the value holds a NUL byte\n"
+            "fmthost: 3 errors: 3 bad values\n");
 }
 
 // The day of now, as the C library shows the current time in UTC.
@@ -382,16 +399,33 @@ INSTANTIATE_TEST_SUITE_P(
         refusal_case{{"format", "-w", "seven", "DTDATE"}, "width \"seven\" is not a whole number"},
         refusal_case{{"format", "-w", "7.0", "DTDATE"}, "width \"7.0\" is not a whole number"},
         refusal_case{{"format", "DTNOPE"}, "unknown format \"DTNOPE\"; known formats: DTDATE, DTWKDATX"},
-        refusal_case{{"format", "--names", "xx", "DTDATE"}, "no name set \"xx\"; known name sets: "},
-        refusal_case{{"format", "--names", "", "DTDATE"}, "no name set \"\"; known name sets: "},
+        refusal_case{{"format", "--names", "xx", "DTDATE"}, "no name set \"xx\": neither a built-in set (en, nl), "},
+        refusal_case{{"format", "--names", "", "DTDATE"}, "no name set \"\": neither a built-in set (en, nl), "},
         refusal_case{{"format", "--bogus", "DTDATE"}, "unknown option \"--bogus\""},
         refusal_case{{"frobnicate"}, "unknown command \"frobnicate\""},
         refusal_case{{"format", "--n", "x", "DTDATE"}, "option \"--n\" is ambiguous"},
         refusal_case{{"format", "-w"}, "option -w needs a value"},
         refusal_case{{"format", "--field", "0", "DTDATE"}, "field \"0\" is not a field number (1 or more)"},
-        refusal_case{{"format", "--field", "x", "DTDATE"}, "field \"x\" is not a field number"},
+        refusal_case{{"format", "--field", "x", "DTDATE"},
+                     "--field \"x\" names a field by its header: it needs --header"},
+        refusal_case{{"format", "--field", "3,,5", "DTDATE"}, "--field \"3,,5\" has an empty item"},
+        refusal_case{{"format", "--field", "3,", "DTDATE"}, "--field \"3,\" has an empty item"},
+        refusal_case{{"format", "--field", "2-4", "DTDATE"}, "--field \"2-4\": a range is not taken"},
+        refusal_case{{"format", "--field", "3", "--field", "1,3", "DTDATE"}, "field \"3\" is chosen twice"},
+        refusal_case{{"format", "--field", "2", "-w", "7,9", "DTDATE"},
+                     "width \"7,9\" is not a whole number: one width serves every field of --field"},
+        refusal_case{{"format", "--field", "2", "-d", "\\t", "DTDATE"},
+                     "delimiter \\t is two characters, a backslash and 't': type -d $'\\t' for the character it "
+                     "stands for (or leave -d out: tab is the default)"},
+        refusal_case{{"format", "-d", ";", "DTDATE"},
+                     "--delimiter says how the fields of a line are told apart: it needs --field LIST"},
+        refusal_case{{"format", "--max-errors", "0", "DTDATE"}, "--max-errors \"0\" is not a count"},
+        refusal_case{{"format", "--line-limit", "2G", "DTDATE"}, "line limit \"2G\" is not a number of bytes"},
+        refusal_case{{"format", "--csv", "--header", "--field", "nope", "DTDATE"},
+                     "line 1: no field of the header is named \"nope\" (its fields: \"2026-03-09\")"},
         refusal_case{{"format", "--field", "2", "-d", "ab", "DTDATE"}, "delimiter \"ab\" is not one character"},
-        refusal_case{{"format", "--csv", "DTDATE"}, "--delimiter and --csv need --field N"},
+        refusal_case{{"format", "--csv", "DTDATE"}, "--csv says how the fields of a line are told apart: it needs "
+                                                    "--field LIST, the fields to format"},
         refusal_case{{"format", "--header", "DTDATE", "0"}, "--header reads lines of input, not VALUE arguments"},
         refusal_case{{"widths", "--header", "DTDATE", "0"}, "widths takes no --header"},
         refusal_case{{"format", "--field", "2", "DTDATE", "0"}, "--field reads lines of input, not VALUE arguments"},
@@ -402,7 +436,7 @@ INSTANTIATE_TEST_SUITE_P(
         refusal_case{{"format", "--json", "DTDATE"}, "format takes no --json"},
         refusal_case{{"info", "--csv", "kelvamit"}, "info takes no --csv"},
         refusal_case{{"formats", "DTDATE"}, "formats takes no arguments"},
-        refusal_case{{"info", "-w", "5", "kelvanor"}, "info takes no width"},
+        refusal_case{{"info", "-w", "5", "kelvanor"}, "info takes no --width (-w)"},
         refusal_case{{"info", "--unix", "kelvanor"}, "info takes no --unix"},
         refusal_case{{"widths", "--drop-bad-lines", "DTDATE", "0"}, "widths takes no --drop-bad-lines"}));
 
@@ -679,7 +713,9 @@ TEST_P(ExitStatus, FollowsTheTable) {
   const run_result r = run(GetParam().args, "", "", GetParam().io);
   EXPECT_EQ(r.status, GetParam().status) << r.err;
   EXPECT_TRUE(contains(r.err, GetParam().message)) << r.err;
-  EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+  // Bad values of format are counted in a last line.
+  const bool counted = GetParam().args[0] == "format" && GetParam().status == 1;
+  EXPECT_EQ(lines_of(r.err).size(), counted ? 2u : 1u) << r.err;
 }
 
 const io_paths kFullDisk{"", "/dev/full"};
@@ -796,13 +832,7 @@ TEST(Help, ForTheToolAndEachCommand) {
   const run_result tool = run({"--help"});
   EXPECT_EQ(tool.status, 0);
   EXPECT_EQ(tool.out.rfind("Usage: fmthost ", 0), 0u) << tool.out;
-  // The tool's help lists every option, each at the start of its entry.
-  for (const char* option : {"  --module MODULE  ", "  --names ID  ", "  -w, --width WIDTH  ", "  -f, --file FILE  ",
-                             "  --field N  ", "  -d, --delimiter C  ", "  --csv  ", "  --drop-bad-lines  ",
-                             "  -b, --show-blanks  ", "  --json  ", "  --timeout SECONDS  ", "  --no-load  ",
-                             "  -h, --help  ", "  --version  "}) {
-    EXPECT_TRUE(contains(tool.out, option)) << option;
-  }
+  // Which help lists which option is the option table's test.
   for (const char* command : {"format", "widths", "formats", "info", "check"}) {
     const run_result r = run({command, "--help"});
     EXPECT_EQ(r.status, 0) << command;
@@ -853,12 +883,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "::02Jan60\n", ""},
         column_case{"BadFieldGetsItsMarks", {"--field", "2"}, "DTDATE", "a\t2026-13-01\tc\nb\t0\tc\n", 1,
                     "a\t???????\tc\nb\t01Jan60\tc\n",
-                    "fmthost: line 1, field 2: \"2026-13-01\": month 13 is not in 1..12\n"},
+                    "fmthost: line 1, field 2: \"2026-13-01\": month 13 is not in 1..12\n"
+                    "fmthost: 1 error: 1 bad value\n"},
         column_case{"MissingFieldKeepsItsLine", {"--field", "3"}, "DTDATE", "a\tb\nx\ty\t0\n", 1,
-                    "a\tb\nx\ty\t01Jan60\n", "fmthost: line 1: \"a\\x09b\": no field 3 (the line has 2)\n"},
+                    "a\tb\nx\ty\t01Jan60\n",
+                    "fmthost: line 1: \"a\\x09b\": no field 3 (the line has 2)\nfmthost: 1 error: 1 line without its field\n"},
         column_case{"BadLinesDropped", {"--drop-bad-lines", "--field", "1"}, "DTDATE", "bad\t1\n0\t2\n", 1,
                     "01Jan60\t2\n", "fmthost: line 1, field 1: \"bad\": not a number of seconds, an ISO date "
-                    "(2026-03-09), a date-time (2026-03-09T14:30:00), @UNIX-SECONDS, now or '.'\n"},
+                    "(2026-03-09), a date-time (2026-03-09T14:30:00), @UNIX-SECONDS, now or '.'\n"
+                    "fmthost: 1 error: 1 bad value\n"},
         // CSV: quotes undone for the value, the field written in quotes
         // when it holds the delimiter, every other byte kept.
         column_case{"CsvQuotedFields", {"--csv", "--field", "2"}, "DTWKDATX",
@@ -872,13 +905,14 @@ INSTANTIATE_TEST_SUITE_P(
         column_case{"CsvRecordOverTwoLines", {"--csv", "--field", "2"}, "DTDATE",
                     "\"two\nlines\",0\nnext,86400\nbad,x\n", 1, "\"two\nlines\",01Jan60\nnext,02Jan60\nbad,???????\n",
                     "fmthost: line 4, field 2: \"x\": not a number of seconds, an ISO date (2026-03-09), a "
-                    "date-time (2026-03-09T14:30:00), @UNIX-SECONDS, now or '.'\n"},
+                    "date-time (2026-03-09T14:30:00), @UNIX-SECONDS, now or '.'\nfmthost: 1 error: 1 bad value\n"},
         column_case{"CsvTextAfterAClosingQuote", {"--csv", "--field", "2"}, "DTDATE", "\"ab\"c,0\n1,0\n", 1,
                     "\"ab\"c,0\n1,01Jan60\n",
-                    "fmthost: line 1: \"\\x22ab\\x22c,0\": not a CSV record: a quoted field goes on after its "
-                    "closing quote\n"},
+                    "fmthost: line 1, field 1: \"\\x22ab\\x22c\": not a CSV record: a quoted field goes on after "
+                    "its closing quote\nfmthost: 1 error: 1 bad CSV record\n"},
         column_case{"CsvQuoteNeverClosed", {"--csv", "--field", "2"}, "DTDATE", "0,\"open\n", 1, "0,\"open\n",
-                    "fmthost: line 1: \"0,\\x22open\": not a CSV record: a quoted field has no closing quote\n"},
+                    "fmthost: line 1, field 2: \"\\x22open\": not a CSV record: a quoted field has no closing quote "
+                    "before the end of the input\nfmthost: 1 error: 1 bad CSV record\n"},
         // A header: the first record is written as it is, even one that
         // spans lines; the lines after it are formatted.
         column_case{"CsvHeaderKept", {"--csv", "--header", "--field", "2"}, "DTDATE",
@@ -886,16 +920,90 @@ INSTANTIATE_TEST_SUITE_P(
         column_case{"HeaderOfWholeLines", {"--header"}, "DTDATE", "when\n0\nwhen\n", 1,
                     "when\n01Jan60\n???????\n",
                     "fmthost: line 3: \"when\": not a number of seconds, an ISO date (2026-03-09), a date-time "
-                    "(2026-03-09T14:30:00), @UNIX-SECONDS, now or '.'\n"}));
+                    "(2026-03-09T14:30:00), @UNIX-SECONDS, now or '.'\nfmthost: 1 error: 1 bad value\n"},
+        // Several fields in one pass, by number, in any order, repeated
+        // or listed; a second --field adds one.
+        column_case{"TwoFieldsRepeated", {"--field", "1", "--field", "3"}, "DTDATE", "0\tx\t86400\n", 0,
+                    "01Jan60\tx\t02Jan60\n", ""},
+        column_case{"TwoFieldsListed", {"--field", "3,1"}, "DTDATE", "0\tx\t86400\n", 0, "01Jan60\tx\t02Jan60\n", ""},
+        column_case{"CsvFieldsByHeaderAndNumber", {"--csv", "--header", "--field", "shipped,2"}, "DTDATE",
+                    "id,ordered,\" shipped \"\r\n1,0,86400\r\n2,\"2026-03-09\",x\r\n", 1,
+                    "id,ordered,\" shipped \"\r\n1,01Jan60,02Jan60\r\n2,09Mar26,???????\r\n",
+                    "fmthost: line 3, field 3: \"x\": not a number of seconds, an ISO date (2026-03-09), a date-time "
+                    "(2026-03-09T14:30:00), @UNIX-SECONDS, now or '.'\nfmthost: 1 error: 1 bad value\n"},
+        column_case{"EveryBadFieldOfALine", {"--unix", "--field", "1,2,3"}, "DTDATE", "x\t0\ty\n", 1,
+                    "???????\t01Jan70\t???????\n",
+                    "fmthost: line 1, field 1: \"x\": not a number of seconds, an ISO date (2026-03-09), a date-time "
+                    "(2026-03-09T14:30:00), @UNIX-SECONDS, now or '.'\nfmthost: line 1, field 3: \"y\": not a number "
+                    "of seconds, an ISO date (2026-03-09), a date-time (2026-03-09T14:30:00), @UNIX-SECONDS, now or "
+                    "'.'\nfmthost: 2 errors: 2 bad values\n"},
+        // A stray quote after the field formatted: that record is reported
+        // with its field, written as it came, and the next line is read as
+        // a record of its own.
+        column_case{"CsvStrayQuoteAfterTheField", {"--csv", "--header", "--field", "3"}, "DTDATE",
+                    "id,name,d,note,amt\n9,\"Nowak, A\",2026-03-09,\"ok,1.00\n"
+                    "10,\"Smith, B\",2026-03-10,\"paid, in full\",2.00\n", 1,
+                    "id,name,d,note,amt\n9,\"Nowak, A\",2026-03-09,\"ok,1.00\n"
+                    "10,\"Smith, B\",10Mar26,\"paid, in full\",2.00\n",
+                    "fmthost: line 2, field 4: \"\\x22ok,1.00\": not a CSV record: a quoted field has no closing "
+                    "quote\nfmthost: 1 error: 1 bad CSV record\n"},
+        column_case{"CsvOpenQuoteToTheEnd", {"--csv", "--field", "2"}, "DTDATE", "1,2026-03-09,\"open\n2,0\n", 1,
+                    "1,2026-03-09,\"open\n2,01Jan60\n",
+                    "fmthost: line 1, field 3: \"\\x22open\": not a CSV record: a quoted field has no closing quote "
+                    "before the end of the input\nfmthost: 1 error: 1 bad CSV record\n"},
+        column_case{"CsvTextAfterAQuoteAfterTheField", {"--csv", "--field", "1"}, "DTDATE", "0,\"x\"y\n0,z\n", 1,
+                    "0,\"x\"y\n01Jan60,z\n",
+                    "fmthost: line 1, field 2: \"\\x22x\\x22y\": not a CSV record: a quoted field goes on after its "
+                    "closing quote\nfmthost: 1 error: 1 bad CSV record\n"},
+        // Without --csv a field that holds the delimiter would add a field.
+        column_case{"FieldHoldingTheDelimiter", {"-d", ",", "--field", "2"}, "DTWKDATX", "1,2026-03-09,y\n", 1,
+                    "1," + std::string(29, '?') + ",y\n",
+                    "fmthost: line 1, field 2: \"2026-03-09\": the field \"         Monday, 9 March 2026\" holds the "
+                    "delimiter \",\", which would add a field (--csv writes such a field in quotes)\n"
+                    "fmthost: 1 error: 1 field holding the delimiter\n"},
+        // Lines over the limit keep the fields within it; one whose field
+        // lies beyond it is written as it came.
+        column_case{"OverTheLimitFieldWithin", {"--line-limit", "16", "--field", "1"}, "DTDATE",
+                    "2026-03-09\t" + std::string(30, 'x') + "\n0\n", 0,
+                    "09Mar26\t" + std::string(30, 'x') + "\n01Jan60\n", ""},
+        column_case{"OverTheLimitFieldBeyond", {"--line-limit", "16", "--field", "2"}, "DTDATE",
+                    std::string(20, 'x') + "\t0\n1\t0\n", 1, std::string(20, 'x') + "\t0\n1\t01Jan60\n",
+                    "fmthost: line 1, field 2: \"" + std::string(16, 'x') + "\": the field lies beyond the line limit "
+                    "of 16 bytes: the line is written as it came (--line-limit raises the limit)\n"
+                    "fmthost: 1 error: 1 line over the line limit\n"},
+        column_case{"OverTheLimitCsvBreaksBeyond", {"--line-limit", "8", "--csv", "--field", "1"}, "DTDATE",
+                    "0,\"abcdefgh\"z\n0\n", 1, "01Jan60,\"abcdefgh\"z\n01Jan60\n",
+                    "fmthost: line 1: \"0,\\x22abcde\": not a CSV record beyond the line limit of 8 bytes: a quoted "
+                    "field goes on after its closing quote\nfmthost: 1 error: 1 bad CSV record\n"},
+        // --max-errors: the run stops after that many, with status 1.
+        column_case{"StopsAfterMaxErrors", {"--max-errors", "2"}, "DTDATE", "x\n0\ny\nz\n0\n", 1,
+                    "???????\n01Jan60\n???????\n",
+                    "fmthost: line 1: \"x\": not a number of seconds, an ISO date (2026-03-09), a date-time "
+                    "(2026-03-09T14:30:00), @UNIX-SECONDS, now or '.'\nfmthost: line 3: \"y\": not a number of "
+                    "seconds, an ISO date (2026-03-09), a date-time (2026-03-09T14:30:00), @UNIX-SECONDS, now or "
+                    "'.'\nfmthost: stopped after 2 errors (--max-errors 2): 2 bad values\n"}));
 
-TEST(ColumnMode, ARecordCutByAnOverlongLineKeepsTheLinesAfterItInPlace) {
+TEST(ColumnMode, ALineOverTheLimitKeepsItsFieldsWithinIt) {
+  // A field within the first 65536 bytes is formatted; the rest of the
+  // line is written as it came, not replaced by question marks.
+  const std::string tail(70000, 'x');
+  const run_result kept = run({"format", "--field", "1", "DTDATE"}, "2026-03-09\t" + tail + "\n0\n");
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  EXPECT_TRUE(kept.out == "09Mar26\t" + tail + "\n01Jan60\n") << kept.out.substr(0, 80);
+  EXPECT_EQ(kept.err, "");
+
+  // A record whose quote does not close within the limit: its first line
+  // is the bad record, the overlong line after it keeps what it can.
   const std::string input = "a,\"open\n" + std::string(70000, 'x') + "\nnext,0\n";
   const run_result r = run({"format", "--csv", "--field", "2", "DTDATE"}, input);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "a,\"open\n???????\nnext,01Jan60\n");
+  EXPECT_TRUE(r.out == "a,\"open\n" + std::string(70000, 'x') + "\nnext,01Jan60\n") << r.out.substr(0, 80);
   EXPECT_EQ(r.err,
-            "fmthost: line 1: \"a,\\x22open\\x0A\": the record is longer than 65536 bytes\n"
-            "fmthost: line 2: \"" + std::string(60, 'x') + "...\": the line is longer than 65536 bytes\n");
+            "fmthost: line 1, field 2: \"\\x22open\": not a CSV record: a quoted field has no closing quote within "
+            "the line limit of 65536 bytes (--line-limit raises it)\n"
+            "fmthost: line 2, field 2: \"" + std::string(60, 'x') + "...\": the field lies beyond the line limit of "
+            "65536 bytes: the line is written as it came (--line-limit raises the limit)\n"
+            "fmthost: 2 errors: 1 bad CSV record, 1 line over the line limit\n");
 }
 
 TEST(InputFiles, AreReadInTurnAndNamedInMessages) {
@@ -907,7 +1015,7 @@ TEST(InputFiles, AreReadInTurnAndNamedInMessages) {
   EXPECT_EQ(r.out, "01Jan60\n???????\n09Mar26\n01Jan60\n???????\n");
   const std::string nope = ": \"nope\": not a number of seconds";
   EXPECT_TRUE(contains(r.err, "fmthost: " + first.string() + ", line 2" + nope)) << r.err;
-  EXPECT_EQ(lines_of(r.err).size(), 2u) << r.err;
+  EXPECT_EQ(lines_of(r.err).size(), 3u) << r.err;
 
   // Each file has its own first line; one that cannot be read is
   // reported, the others are still read, and the status is 2.

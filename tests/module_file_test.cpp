@@ -546,6 +546,7 @@ TEST_F(Installation, AMovedPrefixFindsItsOwnModulesAndNoOthers) {
   const kelv_test::program_run none = run({"format", "DTDATE", "2026-03-09"});
   EXPECT_EQ(none.status, 2);
   EXPECT_EQ(none.err, "fmthost: no modules found in " + modules.string() +
+                          " (the modules installed with the library)"
                           "\n  (name modules with --module MODULE or KELV_MODULE_PATH=DIR:DIR)\n");
 }
 

@@ -1,5 +1,5 @@
-// The field locator of fmthost's column mode, on the CSV and plain lines
-// people have, and the writer's fields read back by the locator.
+// The field splitter of fmthost's column mode, on the CSV and plain lines
+// people have, and the writer's fields read back by the splitter.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,21 +9,35 @@
 
 namespace {
 
+using fmthost::csv_fault;
 using fmthost::csv_field;
-using fmthost::csv_record_is_open;
-using fmthost::locate_csv_field;
-using fmthost::locate_plain_field;
+using fmthost::field_text;
+using fmthost::record_layout;
+using fmthost::split_record;
 
-struct csv_case {
-  std::string record;
-  size_t number;
+// Field number (1 for the first) of the record, as its bytes and its text.
+struct field_of {
   bool found;
-  std::string raw;    // the field's bytes in the record
-  std::string value;  // its text
+  std::string raw;
+  std::string text;
 };
+field_of csv_field_of(const std::string& record, size_t number, char delimiter = ',') {
+  record_layout layout;
+  split_record(record, delimiter, true, 0, layout);
+  if (layout.fault != csv_fault::none || number > layout.fields.size()) return {false, "", ""};
+  const fmthost::field_bounds b = layout.fields[number - 1];
+  const std::string raw = record.substr(b.begin, b.end - b.begin);
+  return {true, raw, field_text(raw, true)};
+}
 
 TEST(RecordFields, CsvFieldsAsRfc4180WritesThem) {
-  const csv_case cases[] = {
+  const struct {
+    std::string record;
+    size_t number;
+    bool found;
+    std::string raw;    // the field's bytes in the record
+    std::string value;  // its text
+  } cases[] = {
       {"a,b,c", 2, true, "b", "b"},
       {"a,b,c", 3, true, "c", "c"},
       {"a,b,c", 4, false, "", ""},
@@ -37,29 +51,35 @@ TEST(RecordFields, CsvFieldsAsRfc4180WritesThem) {
       {"5\" disk,0", 1, true, "5\" disk", "5\" disk"},  // a quote inside an unquoted field is text
       {" \"a\" ,0", 1, true, " \"a\" ", " \"a\" "},      // so is one after a blank
   };
-  for (const csv_case& c : cases) {
-    const fmthost::located_field f = locate_csv_field(c.record, ',', c.number);
+  for (const auto& c : cases) {
+    const field_of f = csv_field_of(c.record, c.number);
     EXPECT_EQ(f.found, c.found) << c.record << " #" << c.number;
-    if (!c.found) continue;
-    EXPECT_EQ(c.record.substr(f.begin, f.end - f.begin), c.raw) << c.record << " #" << c.number;
-    EXPECT_EQ(f.value, c.value) << c.record << " #" << c.number;
-    EXPECT_EQ(f.problem, "");
+    EXPECT_EQ(f.raw, c.raw) << c.record << " #" << c.number;
+    EXPECT_EQ(f.text, c.value) << c.record << " #" << c.number;
   }
 }
 
-TEST(RecordFields, BrokenCsvRecordsSayWhy) {
-  const fmthost::located_field open = locate_csv_field("a,\"bc", ',', 3);
-  EXPECT_FALSE(open.found);
-  EXPECT_EQ(open.problem, "a quoted field has no closing quote");
-  const fmthost::located_field after = locate_csv_field("\"ab\"c,d", ',', 2);
-  EXPECT_FALSE(after.found);
-  EXPECT_EQ(after.problem, "a quoted field goes on after its closing quote");
-  EXPECT_EQ(locate_csv_field("a,b", ',', 5).count, 2u);
-
-  EXPECT_TRUE(csv_record_is_open("a,\"b", ','));
-  EXPECT_TRUE(csv_record_is_open("a,\"b\"\"", ','));  // a doubled quote closes nothing
-  EXPECT_FALSE(csv_record_is_open("a,\"b\"\"\"", ','));
-  EXPECT_FALSE(csv_record_is_open("5\" disk", ','));
+TEST(RecordFields, AFaultIsFoundInWhateverFieldItIs) {
+  const struct {
+    std::string record;
+    csv_fault fault;
+    size_t field;  // the field it is in
+  } cases[] = {
+      {"a,\"bc", csv_fault::open_quote, 2},
+      {"a,\"b\"\"", csv_fault::open_quote, 2},  // a doubled quote closes nothing
+      {"\"ab\"c,d", csv_fault::text_after_quote, 1},
+      // After the field one would format: the whole record is read.
+      {"9,\"Nowak, A\",2026-03-09,\"ok,1.00", csv_fault::open_quote, 4},
+      {"1,2,3,\"x\"y", csv_fault::text_after_quote, 4},
+      {"a,\"b\"\"\"", csv_fault::none, 0},
+      {"5\" disk", csv_fault::none, 0},
+  };
+  for (const auto& c : cases) {
+    record_layout layout;
+    split_record(c.record, ',', true, 1, layout);
+    EXPECT_EQ(layout.fault, c.fault) << c.record;
+    EXPECT_EQ(layout.fault_field, c.field) << c.record;
+  }
 }
 
 TEST(RecordFields, WrittenFieldsReadBackAsTheyWere) {
@@ -74,11 +94,10 @@ TEST(RecordFields, WrittenFieldsReadBackAsTheyWere) {
       record += csv_field(text, delimiter);
       record += delimiter;
       record += 'y';
-      const fmthost::located_field f = locate_csv_field(record, delimiter, 2);
+      const field_of f = csv_field_of(record, 2, delimiter);
       ASSERT_TRUE(f.found) << record;
-      EXPECT_EQ(f.value, text) << record;
-      EXPECT_EQ(locate_csv_field(record, delimiter, 3).value, "y") << record;
-      EXPECT_FALSE(csv_record_is_open(record, delimiter)) << record;
+      EXPECT_EQ(f.text, text) << record;
+      EXPECT_EQ(csv_field_of(record, 3, delimiter).text, "y") << record;
     }
   }
   // Quotes only where needed: a field without the delimiter, a quote or a
@@ -88,18 +107,36 @@ TEST(RecordFields, WrittenFieldsReadBackAsTheyWere) {
   EXPECT_EQ(csv_field("Mon, 9 Mar", ','), "\"Mon, 9 Mar\"");
 }
 
-TEST(RecordFields, PlainFieldsEndAtEveryDelimiter) {
-  const fmthost::located_field f = locate_plain_field("a\t\"b\tc\"\td", '\t', 3);
-  ASSERT_TRUE(f.found);
-  EXPECT_EQ(f.value, "c\"");
-  EXPECT_EQ(f.begin, 5u);
-  const fmthost::located_field last = locate_plain_field("a:b:", ':', 3);
-  ASSERT_TRUE(last.found);
-  EXPECT_EQ(last.value, "");
-  EXPECT_EQ(last.begin, 4u);
-  const fmthost::located_field none = locate_plain_field("a:b", ':', 3);
-  EXPECT_FALSE(none.found);
-  EXPECT_EQ(none.count, 2u);
+TEST(RecordFields, PlainFieldsEndAtEveryDelimiterAndStopAtTheLastWanted) {
+  record_layout layout;
+  split_record("a\t\"b\tc\"\td", '\t', false, 3, layout);
+  ASSERT_EQ(layout.fields.size(), 3u);
+  EXPECT_EQ(layout.fields[2].begin, 5u);
+  EXPECT_EQ(layout.fields[2].end, 7u);  // c"
+  split_record("a:b:", ':', false, 9, layout);
+  ASSERT_EQ(layout.fields.size(), 3u);
+  EXPECT_EQ(layout.fields[2].begin, layout.fields[2].end);
+  EXPECT_EQ(layout.fault, csv_fault::none);
+}
+
+TEST(RecordFields, TheTailOfARecordIsFollowedPieceByPiece) {
+  const struct {
+    std::vector<std::string> pieces;  // from the start of a field
+    bool open;
+    bool faulty;
+  } cases[] = {
+      {{"\"abc", "def\""}, false, false},
+      {{"\"ab", "c,d"}, true, false},
+      {{"\"a\"", "\"b\",c"}, false, false},  // a doubled quote across pieces
+      {{"\"a\"", "b"}, false, true},
+      {{"plain\"", "x,\"open"}, true, false},
+  };
+  for (const auto& c : cases) {
+    fmthost::csv_tail tail(',');
+    for (const std::string& piece : c.pieces) tail.feed(piece);
+    EXPECT_EQ(tail.open(), c.open) << c.pieces[0];
+    EXPECT_EQ(tail.faulty(), c.faulty) << c.pieces[0];
+  }
 }
 
 }  // namespace

@@ -2,56 +2,57 @@
 
 #include <getopt.h>
 
-#include <cstring>
 #include <string_view>
+
+#include "host/fmthost/option_table.h"
 
 namespace fmthost {
 namespace {
 
-// getopt_long's value for each long option without a short one.
-enum long_only : int {
-  kVersion = 256,
-  kModule,
-  kNames,
-  kDropBadLines,
-  kTimeout,
-  kNoLoad,
-  kField,
-  kCsv,
-  kJson,
-  kUnix,
-  kHeader,
+// getopt_long's value for row i of a long option without a short one.
+constexpr int kFirstLongOnly = 256;
+
+// getopt_long's arrays, made once from the option table.
+struct getopt_arrays {
+  std::string shorts;
+  std::vector<option> longs;
 };
 
-// '+': no reordering, the loop below decides what an argument ends;
-// ':': a missing value is told apart from an unknown option.
-constexpr char kShortOptions[] = "+:hbw:f:d:";
+const getopt_arrays& arrays() {
+  static const getopt_arrays made = [] {
+    getopt_arrays a;
+    // '+': no reordering, the loop below decides what an argument ends;
+    // ':': a missing value is told apart from an unknown option.
+    a.shorts = "+:";
+    const std::span<const option_row> rows = option_table();
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const option_row& row = rows[i];
+      const int has_arg = row.argument ? required_argument : no_argument;
+      const int code = row.short_name ? row.short_name : kFirstLongOnly + static_cast<int>(i);
+      if (row.short_name) a.shorts += std::string(1, row.short_name) + (row.argument ? ":" : "");
+      a.longs.push_back({row.long_name, has_arg, nullptr, code});
+    }
+    a.longs.push_back({nullptr, 0, nullptr, 0});
+    return a;
+  }();
+  return made;
+}
 
-constexpr option kLongOptions[] = {
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersion},
-    {"width", required_argument, nullptr, 'w'},
-    {"show-blanks", no_argument, nullptr, 'b'},
-    {"module", required_argument, nullptr, kModule},
-    {"names", required_argument, nullptr, kNames},
-    {"drop-bad-lines", no_argument, nullptr, kDropBadLines},
-    {"timeout", required_argument, nullptr, kTimeout},
-    {"no-load", no_argument, nullptr, kNoLoad},
-    {"file", required_argument, nullptr, 'f'},
-    {"field", required_argument, nullptr, kField},
-    {"delimiter", required_argument, nullptr, 'd'},
-    {"csv", no_argument, nullptr, kCsv},
-    {"json", no_argument, nullptr, kJson},
-    {"unix", no_argument, nullptr, kUnix},
-    {"header", no_argument, nullptr, kHeader},
-    {nullptr, 0, nullptr, 0},
-};
+// The row of getopt_long's code; rows.size() for none.
+size_t row_of(int code) {
+  const std::span<const option_row> rows = option_table();
+  if (code >= kFirstLongOnly) return static_cast<size_t>(code - kFirstLongOnly);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].short_name == code) return i;
+  }
+  return rows.size();
+}
 
 // The long options that word (after "--", before any "=") is a prefix of.
 int long_options_matching(std::string_view word) {
   int matches = 0;
-  for (const option* o = kLongOptions; o->name; ++o) {
-    const std::string_view name = o->name;
+  for (const option_row& row : option_table()) {
+    const std::string_view name = row.long_name;
     if (name == word) return 1;
     if (name.starts_with(word)) ++matches;
   }
@@ -64,79 +65,23 @@ std::string option_named(std::string_view word, int short_option) {
   return std::string("-") + static_cast<char>(short_option);
 }
 
-// The option_bit of each option a command may refuse.
-struct given_bit {
-  int code;
-  option_bit bit;
-};
-constexpr given_bit kGivenBits[] = {
-    {'w', kOptionWidth},
-    {'b', kOptionShowBlanks},
-    {kModule, kOptionModule},
-    {kNames, kOptionNames},
-    {kDropBadLines, kOptionDropBadLines},
-    {kTimeout, kOptionTimeout},
-    {kNoLoad, kOptionNoLoad},
-    {'f', kOptionFile},
-    {kField, kOptionField},
-    {'d', kOptionDelimiter},
-    {kCsv, kOptionCsv},
-    {kJson, kOptionJson},
-    {kUnix, kOptionUnix},
-    {kHeader, kOptionHeader},
-};
-
-// Takes the option getopt_long returned as code, with its value; false,
-// with the reason, for a bad value.
-bool take(int code, const char* value, command_line& out, std::string& error) {
-  for (const given_bit& g : kGivenBits) {
-    if (g.code == code) out.given |= g.bit;
-  }
-  switch (code) {
-    case 'h': out.help = true; break;
-    case kVersion: out.version = true; break;
-    case 'b': out.show_blanks = true; break;
-    case kModule: out.modules.emplace_back(value); break;
-    case kNames: out.names = value; break;
-    case kDropBadLines: out.drop_bad_lines = true; break;
-    case kTimeout: out.timeout = value; break;
-    case kNoLoad: out.no_load = true; break;
-    case 'f': out.files.emplace_back(value); break;
-    case kCsv: out.csv = true; break;
-    case kJson: out.json = true; break;
-    case kHeader: out.header = true; break;
-    case kUnix: out.numbers = plain_numbers::unix_seconds; break;
-    case 'w':
-      out.width = parse_whole_number(value);
-      out.width_text = value;
-      if (!out.width) {
-        error = "width " + quoted(value) + " is not a whole number";
-        return false;
-      }
-      break;
-    case kField:
-      out.field = parse_whole_number(value);
-      if (!out.field || *out.field < 1) {
-        error = "field " + quoted(value) + " is not a field number (1 or more)";
-        return false;
-      }
-      break;
-    case 'd':
-      if (std::strlen(value) != 1 || value[0] == '\n') {
-        error = "delimiter " + quoted(value) + " is not one character (byte) other than a newline";
-        return false;
-      }
-      out.delimiter = value[0];
-      break;
-  }
-  return true;
-}
-
 }  // namespace
+
+std::string option_hint(std::string_view word) {
+  bool option = false;
+  if (word.starts_with("--") && word.size() > 2) {
+    option = long_options_matching(word.substr(2, word.find('=') - 2)) > 0;
+  } else if (word.size() >= 2 && word[0] == '-') {
+    option = row_of(static_cast<unsigned char>(word[1])) < option_table().size();
+  }
+  if (!option) return {};
+  return " (" + quoted(word) + " comes after the FORMAT, where every word is a VALUE: options stand before it)";
+}
 
 bool command_takes_format(const std::string& command) { return command == "format" || command == "widths"; }
 
 bool parse_command_line(int argc, char* const* argv, command_line& out, std::string& error) {
+  const getopt_arrays& a = arrays();
   opterr = 0;
   optind = 0;  // a fresh scan, also when called more than once
   bool arguments_only = false;
@@ -152,7 +97,7 @@ bool parse_command_line(int argc, char* const* argv, command_line& out, std::str
       optind = word + 1;
       continue;
     }
-    const int code = arguments_only ? -1 : getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
+    const int code = arguments_only ? -1 : getopt_long(argc, argv, a.shorts.c_str(), a.longs.data(), nullptr);
     if (code == -1) {
       // An argument: the command, or one of its arguments.
       if (optind >= argc && !arguments_only) break;
@@ -182,7 +127,10 @@ bool parse_command_line(int argc, char* const* argv, command_line& out, std::str
       }
       return false;
     }
-    if (!take(code, optarg, out, error)) return false;
+    const size_t row = row_of(code);
+    if (row >= option_table().size()) return error = "unknown option " + quoted(text), false;
+    out.given |= uint64_t{1} << row;
+    if (!option_table()[row].take(optarg, out, error)) return false;
   }
   return true;
 }

@@ -1,9 +1,11 @@
 // The command line of fmthost: one command, its arguments and the options.
 // Options may stand before the command and after it; for the commands that
 // take a FORMAT, the first argument after the command ends the options, so
-// that values such as "-1.5" or "-inf" after FORMAT stay values.
+// that values such as "-1.5" or "-inf" after FORMAT stay values. Which
+// options there are, and which command takes which, is option_table.h's.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,47 +17,48 @@
 
 namespace fmthost {
 
-// Each option, as a bit of command_line::given, so that a command can say
-// which ones it takes.
-enum option_bit : uint32_t {
-  kOptionWidth = 1u << 0,
-  kOptionShowBlanks = 1u << 1,
-  kOptionModule = 1u << 2,
-  kOptionNames = 1u << 3,
-  kOptionDropBadLines = 1u << 4,
-  kOptionTimeout = 1u << 5,
-  kOptionNoLoad = 1u << 6,
-  kOptionFile = 1u << 7,
-  kOptionField = 1u << 8,
-  kOptionDelimiter = 1u << 9,
-  kOptionCsv = 1u << 10,
-  kOptionJson = 1u << 11,
-  kOptionUnix = 1u << 12,
-  kOptionHeader = 1u << 13,
+// The longest line (or CSV record) format reads whole, unless --line-limit
+// says otherwise, and the most --line-limit takes.
+inline constexpr size_t kDefaultLineLimit = 65536;
+inline constexpr size_t kLargestLineLimit = size_t{1} << 30;
+
+// One field of --field: by its number (1 for the first) or, with
+// --header, by the text of its header.
+struct field_choice {
+  size_t number = 0;  // 0 when named
+  std::string name;
 };
 
 struct command_line {
   std::string command;               // empty when none was given
-  uint32_t given = 0;                // the option_bits of the options given
+  uint64_t given = 0;                // bit i: option_table()[i] was given
   std::vector<std::string> modules;  // --module MODULE, in order
   std::optional<std::string> names;  // --names ID
   std::optional<int32_t> width;      // -w / --width N, held to the int32 range
   std::string width_text;            // N as given, for messages
   bool drop_bad_lines = false;       // --drop-bad-lines
   plain_numbers numbers = plain_numbers::host_seconds;  // unix_seconds with --unix
+  zone_offsets offsets = zone_offsets::to_utc;          // as_written with --as-written
   bool show_blanks = false;          // -b / --show-blanks
   std::optional<std::string> timeout;  // --timeout SECONDS, as given (check)
   bool no_load = false;                // --no-load (check)
   std::vector<std::string> files;      // -f / --file FILE, in order; "-" is standard input
-  std::optional<int32_t> field;        // --field N, 1 or more
+  std::vector<field_choice> fields;    // --field LIST, every one given, in order
   std::optional<char> delimiter;       // -d / --delimiter C
   bool csv = false;                    // --csv
   bool header = false;                 // --header: each input's first line (record) is kept as it is
+  std::optional<uint64_t> max_errors;  // --max-errors N, 1 or more
+  size_t line_limit = kDefaultLineLimit;  // --line-limit BYTES
   bool json = false;                   // --json
   bool help = false;                   // -h / --help
   bool version = false;                // --version
   std::vector<std::string> arguments;
 };
+
+// For a word that stands where a VALUE is but reads like an option
+// ("-w", "--field=2"): a hint that options stand before the FORMAT, to
+// follow a message; else "".
+std::string option_hint(std::string_view word);
 
 // The commands whose first argument ends the options.
 bool command_takes_format(const std::string& command);

@@ -82,7 +82,6 @@ void write_json(const std::vector<format_row>& rows) {
 }  // namespace
 
 int run_formats(const command_line& cl) {
-  if (int rc = reject_options(cl, "formats", kOptionModule | kOptionJson); rc != kExitOk) return rc;
   if (!cl.arguments.empty()) return report("formats takes no arguments (try: fmthost formats --help)"), kExitUsage;
   module_set set;
   field_display unused;  // formats shows no fields

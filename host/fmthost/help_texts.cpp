@@ -1,12 +1,15 @@
 // The help texts of fmthost: the tool's, and each command's own.
 #include "host/fmthost/help_texts.h"
 
+#include "host/fmthost/option_table.h"
+
 namespace fmthost {
+namespace {
 
 // Options are listed with at least two blanks between an option and its
 // text, which is how help2man, making the manual page from these texts,
 // tells them apart.
-const char kToolHelp[] =
+const char kToolIntro[] =
     "Usage: fmthost [OPTIONS] COMMAND [ARGUMENTS]\n"
     "\n"
     "Formats values with the formats the modules register, as a host does,\n"
@@ -20,40 +23,9 @@ const char kToolHelp[] =
     "                                      and default width\n"
     "  info MODULE                         the module's records, decoded\n"
     "  check [--no-load] MODULE            checks a module file before a host loads it\n"
-    "\n"
-    "Options of every command that loads modules:\n"
-    "  --module MODULE      load this module (repeatable) instead of the ones found\n"
-    "                       by themselves; MODULE is a file, or a module name such\n"
-    "                       as kelvanor\n"
-    "  --names ID           the host's month and weekday names: en (default), nl,\n"
-    "                       an installed locale such as de_DE.UTF-8 (locale -a lists\n"
-    "                       them), or locale for that of LC_TIME. A locale's names\n"
-    "                       are put into a single-byte character set that holds\n"
-    "                       them, its own or one of ISO-8859-1 to -16, KOI8-R and\n"
-    "                       CP1251, so that the formats count them right; each\n"
-    "                       field is then written in the character set of\n"
-    "                       LC_CTYPE, with ? for a character that set lacks\n"
-    "  --unix               format, widths: plain numbers are Unix seconds\n"
-    "\n"
-    "Options of format:\n"
-    "  -w, --width WIDTH    the field's width; default: the format's\n"
-    "  -f, --file FILE      read the values from FILE (repeatable; - is standard input)\n"
-    "  --field N            format field N of each line, keep the rest of the line\n"
-    "  -d, --delimiter C    the character between fields (default: tab)\n"
-    "  --csv                the lines are CSV records (delimiter: comma)\n"
-    "  --header             each input's first line is a header: written as it is\n"
-    "  --drop-bad-lines     write no line at all for a bad value\n"
-    "\n"
-    "Options of widths, formats and check:\n"
-    "  -b, --show-blanks    widths: show each blank of a field as an open box\n"
-    "                       (U+2423), or as _ where the terminal's character set\n"
-    "                       has none\n"
-    "  --json               formats: one JSON array, for scripts\n"
-    "  --timeout SECONDS    check: the time limit of each check that runs module code\n"
-    "  --no-load            check: only the checks that read the file\n"
-    "\n"
-    "  -h, --help           this help, or a command's: fmthost COMMAND --help\n"
-    "  --version            the version of fmthost\n"
+    "\n";
+
+const char kToolOutro[] =
     "\n"
     "Options stand before the command or after it; after the FORMAT of format\n"
     "and widths every word is a VALUE, so that -1.5 is a value there. The\n"
@@ -67,6 +39,8 @@ const char kToolHelp[] =
     "*.so of those directories that does not load is reported and skipped,\n"
     "and the exit status is then 1.\n"
     "\n";
+
+}  // namespace
 
 // The VALUE forms and the limits of the formats, in the tool's help and
 // in the help of the commands that take values.
@@ -85,22 +59,29 @@ const char kValueHelp[] =
     "             fraction of a second (2026-03-09T14:30:00.25) and then Z for\n"
     "             UTC or an offset ahead of UTC: 2026-03-09T15:30:00+01:00 and\n"
     "             2026-03-09T09:30:00-05:00 are 2026-03-09T14:30:00Z. Without\n"
-    "             either, the time is UTC.\n"
+    "             either, the time is UTC; with --as-written, the date is the\n"
+    "             one written, whatever the offset.\n"
     "  .          a missing value: the field shows the host's missing-value text\n"
     "inf, -inf and nan (in any case) are not values: they are refused as not\n"
-    "finite.\n"
+    "finite. A value is on the day its text names, however many digits its\n"
+    "fraction has: 2026-03-09T23:59:59.9999999 is on 9 March.\n"
     "\n"
     "The formats show the days from 1582-01-01 to 20000-12-31 (seconds\n"
     "-11928470400 to 569318630399). A field of stars (*******, as wide as the\n"
-    "field) shows a value outside those days; it is no error. The host's\n"
+    "field) shows a value outside those days, or one whose names do not fit\n"
+    "the width; it is no error. Long names, a locale's or five-digit years,\n"
+    "can also cut the year of a field short, or give stars for its year:\n"
+    "fmthost widths FORMAT VALUE shows the width that holds a value whole,\n"
+    "and format says once a run which value and width it was. The host's\n"
     "calendar is Gregorian, except that years divisible by 4000 are not leap\n"
     "years: 4000-02-29 does not exist, and 9999-12-31 is a Wednesday.\n"
     "\n";
 
-const char kFormatHelp[] =
-    "Usage: fmthost format [-w WIDTH] [--drop-bad-lines] [--names ID] [--module MODULE]...\n"
-    "                      FORMAT [VALUE...]\n"
-    "   or: fmthost format [OPTIONS] [-f FILE]... [--field N [-d C] [--csv]] [--header]\n"
+namespace {
+
+const char kFormatIntro[] =
+    "Usage: fmthost format [OPTIONS] FORMAT [VALUE...]\n"
+    "   or: fmthost format [OPTIONS] [-f FILE]... [--field LIST [-d C] [--csv]] [--header]\n"
     "                      FORMAT\n"
     "\n"
     "Writes each VALUE's field in FORMAT, exactly WIDTH characters, one a line.\n"
@@ -109,59 +90,63 @@ const char kFormatHelp[] =
     "for more input, so that typed lines or 'tail -f LOG | fmthost format FORMAT'\n"
     "show each field as its line comes.\n"
     "\n"
-    "With --field N, the value is field N of each line, fields being parted by\n"
-    "the delimiter; the field is replaced by the formatted one and the rest of\n"
-    "the line is written as it was, byte for byte. With --csv the lines are CSV\n"
-    "records (RFC 4180): a field in double quotes may hold the delimiter, line\n"
-    "breaks and doubled quotes, and a formatted field that holds the delimiter\n"
-    "is written in quotes.\n"
+    "With --field, the values are those fields of each line, fields being\n"
+    "parted by the delimiter: --field 3,5 (or --field 3 --field 5) formats\n"
+    "fields 3 and 5 in one pass, and with --header --field when picks the\n"
+    "field whose header is 'when'. Each field is replaced by the formatted\n"
+    "one, with the same width and value options for all, and the rest of the\n"
+    "line is written as it was, byte for byte. A formatted field that holds\n"
+    "the delimiter would add a field: it is a bad field, unless --csv is\n"
+    "given. With --csv the lines are CSV records (RFC 4180): a field in\n"
+    "double quotes may hold the delimiter, line breaks and doubled quotes, and\n"
+    "a formatted field that holds the delimiter is written in quotes. A record\n"
+    "that is no CSV record, wherever its fault, is written as it came and\n"
+    "reported with its line and field, and reading goes on at its next line.\n"
     "\n"
     "Every value gives one output line, so that output line n belongs to input\n"
     "line n. A bad value gives WIDTH question marks ('?') in place of its field;\n"
     "its line number, text and the reason go to standard error, and the exit\n"
-    "status is 1; the other values are still written. A line without field N\n"
-    "is written as it was, and reported. A line is at most 65536 bytes; a\n"
-    "UTF-8 byte-order mark in front of a file's first line is skipped. A width\n"
-    "the format refuses stops the command (status 2), as does output that\n"
-    "cannot be written.\n"
-    "\n"
-    "  -w, --width WIDTH  field width; the format's own check decides what it accepts\n"
-    "  -f, --file FILE    read the values from FILE (repeatable; - is standard input)\n"
-    "  --field N          the value is field N of each line (1 is the first)\n"
-    "  -d, --delimiter C  the one character between fields: tab, or with --csv comma\n"
-    "  --csv              the lines are CSV records\n"
-    "  --header           the first line (CSV record) of each input is written as it is\n"
-    "  --drop-bad-lines   write no line at all for a bad value\n"
+    "status is 1; the other values are still written. A line without a field\n"
+    "is written as it was, and reported. At the end, one line counts the bad\n"
+    "values by kind. A line is read whole up to the line limit (65536 bytes\n"
+    "unless --line-limit raises it); of a longer one, the fields within the\n"
+    "limit are formatted and the rest is written as it came, or, when a field\n"
+    "lies beyond it, the whole line is, and reported. A UTF-8 byte-order mark\n"
+    "in front of a file's first line is skipped; a UTF-16 file is named as\n"
+    "such. A width the format refuses stops the command (status 2), as does\n"
+    "output that cannot be written.\n"
+    "\n";
+
+const char kFormatOutro[] =
     "\n"
     "Examples:\n"
     "  fmthost format DTWKDATX 2026-03-09\n"
-    "  fmthost format --csv --header --field 2 DTDATE < orders.csv\n"
+    "  fmthost format --csv --header --field ordered,shipped DTDATE < orders.csv\n"
     "\n";
 
-const char kWidthsHelp[] =
+const char kWidthsIntro[] =
     "Usage: fmthost widths [-b] [--names ID] [--module MODULE]... FORMAT VALUE\n"
     "\n"
     "Writes VALUE's field in FORMAT at every width from the format's minimum to\n"
     "its maximum, one row each: the width, two blanks, the field.\n"
-    "\n"
-    "  -b, --show-blanks  show each blank of a field as an open box (U+2423), or\n"
-    "                     as _ where the terminal's character set has none\n"
+    "\n";
+
+const char kWidthsOutro[] =
     "\n"
     "Example: fmthost widths DTWKDATX 2026-03-09\n"
     "\n";
 
-const char kFormatsHelp[] =
+const char kFormatsIntro[] =
     "Usage: fmthost formats [--json] [--module MODULE]...\n"
     "\n"
     "Lists every format of the modules found: a header line, then one line a\n"
     "format with its name, its module, its widths (lowest-highest) and its\n"
-    "default width, by name.\n"
-    "\n"
-    "  --json  the same as one JSON array of objects with the keys format,\n"
-    "          module, path, min_width, max_width and default_width\n"
+    "default width, by name. With --json, the same as one JSON array of\n"
+    "objects with the keys format, module, path, min_width, max_width and\n"
+    "default_width.\n"
     "\n";
 
-const char kInfoHelp[] =
+const char kInfoIntro[] =
     "Usage: fmthost info MODULE\n"
     "\n"
     "Loads MODULE (a file, or a module name such as kelvanor) into the reference\n"
@@ -169,7 +154,7 @@ const char kInfoHelp[] =
     "entry descriptor, the registered formats and the version record.\n"
     "\n";
 
-const char kCheckHelp[] =
+const char kCheckIntro[] =
     "Usage: fmthost check [--timeout SECONDS] [--no-load] MODULE\n"
     "\n"
     "Checks MODULE (a file, or a module name such as kelvanor) against the host\n"
@@ -201,9 +186,30 @@ const char kCheckHelp[] =
     "Each check's line is written as soon as its result is known: pass, FAIL,\n"
     "or skip for a check that needs one that failed. A sandbox that cannot be\n"
     "made or output that cannot be written ends check with status 2.\n"
-    "\n"
-    "  --timeout SECONDS  time limit of each check that runs module code\n"
-    "  --no-load          only the checks that read the file; no module code runs\n"
     "\n";
+
+
+struct command_text {
+  const char* command;
+  const char* intro;  // before the options
+  const char* outro;  // after them
+};
+
+constexpr command_text kCommandTexts[] = {
+    {"format", kFormatIntro, kFormatOutro}, {"widths", kWidthsIntro, kWidthsOutro},
+    {"formats", kFormatsIntro, "\n"},       {"info", kInfoIntro, "\n"},
+    {"check", kCheckIntro, "\n"},
+};
+
+}  // namespace
+
+std::string tool_help() { return kToolIntro + option_sections() + kToolOutro; }
+
+std::string command_help(std::string_view command) {
+  for (const command_text& t : kCommandTexts) {
+    if (command == t.command) return t.intro + ("Options:\n" + option_lines(command_bit_of(command))) + t.outro;
+  }
+  return {};
+}
 
 }  // namespace fmthost

@@ -8,6 +8,7 @@
 #include "host/fmthost/joined_text.h"
 #include "host/fmthost/module_view.h"
 #include "host/fmthost/record_text.h"
+#include "host/protocol/module_file.h"
 #include "kelv/host_interface.h"
 #include "kelv/kelv.h"
 
@@ -128,7 +129,6 @@ void show_version(const module_view& view, const kelv_host* host) {
 }  // namespace
 
 int run_info(const command_line& cl) {
-  if (int rc = reject_options(cl, "info", 0); rc != kExitOk) return rc;
   if (cl.arguments.size() != 1) return report("info needs one MODULE (try: fmthost info --help)"), kExitUsage;
   std::string error;
   const std::optional<std::string> found = find_module(cl.arguments[0], error);

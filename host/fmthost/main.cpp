@@ -22,20 +22,17 @@ namespace {
 struct command {
   const char* name;
   int (*run)(const fmthost::command_line&);
-  const char* help;
   bool takes_values;  // its help shows the VALUE forms
 };
 
 constexpr command kCommands[] = {
-    {"format", fmthost::run_format, fmthost::kFormatHelp, true},
-    {"widths", fmthost::run_widths, fmthost::kWidthsHelp, true},
-    {"formats", fmthost::run_formats, fmthost::kFormatsHelp, false},
-    {"info", fmthost::run_info, fmthost::kInfoHelp, false},
-    {"check", fmthost::run_check, fmthost::kCheckHelp, false},
+    {"format", fmthost::run_format, true},   {"widths", fmthost::run_widths, true},
+    {"formats", fmthost::run_formats, false}, {"info", fmthost::run_info, false},
+    {"check", fmthost::run_check, false},
 };
 
-int show_help(const char* text, bool with_values) {
-  std::fputs(text, stdout);
+int show_help(const std::string& text, bool with_values) {
+  std::fputs(text.c_str(), stdout);
   if (with_values) std::fputs(fmthost::kValueHelp, stdout);
   std::fputs(fmthost::exit_status_help().c_str(), stdout);
   return fmthost::kExitOk;
@@ -53,13 +50,14 @@ int run(int argc, char** argv) {
     return fmthost::kExitOk;
   }
   if (cl.command.empty()) {
-    if (cl.help) return show_help(fmthost::kToolHelp, true);
+    if (cl.help) return show_help(fmthost::tool_help(), true);
     fmthost::report("no command given (try: fmthost --help)");
     return fmthost::kExitUsage;
   }
   for (const command& c : kCommands) {
     if (cl.command != c.name) continue;
-    if (cl.help) return show_help(c.help, c.takes_values);
+    if (cl.help) return show_help(fmthost::command_help(c.name), c.takes_values);
+    if (int rc = fmthost::reject_options(cl); rc != fmthost::kExitOk) return rc;
     return c.run(cl);
   }
   fmthost::report("unknown command " + fmthost::quoted(cl.command) + "; commands: format, widths, formats, info, check");

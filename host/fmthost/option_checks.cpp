@@ -4,40 +4,20 @@
 
 #include "host/fmthost/diagnostics.h"
 #include "host/fmthost/exit_status.h"
+#include "host/fmthost/option_table.h"
 
 namespace fmthost {
-namespace {
 
-struct refusal {
-  option_bit option;
-  const char* message;  // after "<command> "
-};
-
-constexpr refusal kRefusals[] = {
-    {kOptionWidth, "takes no width (-w)"},
-    {kOptionDropBadLines, "takes no --drop-bad-lines"},
-    {kOptionShowBlanks, "takes no --show-blanks"},
-    {kOptionModule, "takes the module file as its argument, not --module"},
-    {kOptionNames, "takes no --names"},
-    {kOptionTimeout, "takes no --timeout"},
-    {kOptionNoLoad, "takes no --no-load"},
-    {kOptionFile, "takes no input file (-f)"},
-    {kOptionField, "takes no --field"},
-    {kOptionDelimiter, "takes no --delimiter"},
-    {kOptionCsv, "takes no --csv"},
-    {kOptionJson, "takes no --json"},
-    {kOptionUnix, "takes no --unix"},
-    {kOptionHeader, "takes no --header"},
-};
-
-}  // namespace
-
-int reject_options(const command_line& cl, std::string_view command, uint32_t accepted) {
-  for (const refusal& r : kRefusals) {
-    if ((cl.given & r.option) && !(accepted & r.option)) {
-      report(std::string(command) + " " + r.message);
-      return kExitUsage;
-    }
+int reject_options(const command_line& cl) {
+  const uint32_t command = command_bit_of(cl.command);
+  const std::span<const option_row> rows = option_table();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const option_row& row = rows[i];
+    if (!(cl.given & (uint64_t{1} << i)) || (row.commands & command)) continue;
+    std::string why = row.refusal ? row.refusal : std::string("takes no --") + row.long_name;
+    if (!row.refusal && row.short_name) why += std::string(" (-") + row.short_name + ")";
+    report(cl.command + " " + why);
+    return kExitUsage;
   }
   return kExitOk;
 }

@@ -1,15 +1,13 @@
-// The options each command takes: any other option given is refused.
+// The options each command takes, as the option table says: any other
+// option given is refused.
 #pragma once
-
-#include <cstdint>
-#include <string_view>
 
 #include "host/fmthost/command_line.h"
 
 namespace fmthost {
 
-// Reports the first option of cl.given that is not among accepted (a set
-// of option_bits) and returns kExitUsage; kExitOk when there is none.
-int reject_options(const command_line& cl, std::string_view command, uint32_t accepted);
+// Reports the first option given that cl.command does not take and
+// returns kExitUsage; kExitOk when there is none.
+int reject_options(const command_line& cl);
 
 }  // namespace fmthost

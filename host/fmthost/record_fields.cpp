@@ -1,100 +1,93 @@
 #include "host/fmthost/record_fields.h"
 
-#include <algorithm>
+#include <cstring>
 
 namespace fmthost {
 namespace {
 
 constexpr char kQuote = '"';
 
-// Walks the CSV fields of record, calling each(begin, end, value) for
-// each; the value is made for field number wanted alone (empty for the
-// others). Stops early when each returns false. The result says how the
-// walk ended.
-enum class scan_end { done, stopped, open_quote, text_after_quote };
-
-template <typename Each>
-scan_end scan_csv(std::string_view record, char delimiter, size_t wanted, Each each) {
-  size_t at = 0;
-  for (size_t number = 1;; ++number) {
-    const size_t begin = at;
-    const bool keep = number == wanted;
-    std::string value;
-    if (at < record.size() && record[at] == kQuote) {
-      ++at;
-      for (;;) {
-        const size_t quote = record.find(kQuote, at);
-        if (quote == std::string_view::npos) return scan_end::open_quote;
-        if (keep) value.append(record.substr(at, quote - at));
-        if (quote + 1 < record.size() && record[quote + 1] == kQuote) {
-          if (keep) value += kQuote;
-          at = quote + 2;
-        } else {
-          at = quote + 1;  // past the closing quote
-          break;
-        }
-      }
-      if (at < record.size() && record[at] != delimiter) return scan_end::text_after_quote;
-    } else {
-      at = std::min(record.find(delimiter, at), record.size());
-      if (keep) value.assign(record.substr(begin, at - begin));
-    }
-    if (!each(begin, at, std::move(value))) return scan_end::stopped;
-    if (at >= record.size()) return scan_end::done;
-    ++at;  // the delimiter: another field follows, if only an empty one
-  }
+// Where the next delimiter at or after at is, or the record's end.
+size_t field_end(std::string_view record, char delimiter, size_t at) {
+  const void* found = std::memchr(record.data() + at, delimiter, record.size() - at);
+  return found ? static_cast<size_t>(static_cast<const char*>(found) - record.data()) : record.size();
 }
 
 }  // namespace
 
-located_field locate_plain_field(std::string_view line, char delimiter, size_t number) {
-  located_field f;
-  size_t begin = 0;
-  for (size_t field = 1;; ++field) {
-    const size_t end = std::min(line.find(delimiter, begin), line.size());
-    if (field == number) {
-      f.found = true;
-      f.begin = begin;
-      f.end = end;
-      f.value = std::string(line.substr(begin, end - begin));
-      return f;
+const char* csv_fault_text(csv_fault fault) {
+  switch (fault) {
+    case csv_fault::open_quote: return "a quoted field has no closing quote";
+    case csv_fault::text_after_quote: return "a quoted field goes on after its closing quote";
+    case csv_fault::none: break;
+  }
+  return "";
+}
+
+void split_record(std::string_view record, char delimiter, bool csv, size_t through, record_layout& out) {
+  out.fields.clear();
+  out.fault = csv_fault::none;
+  out.fault_field = 0;
+  // A record without quotes has no quoted field: every delimiter ends one.
+  if (csv && std::memchr(record.data(), kQuote, record.size()) == nullptr) {
+    csv = false;
+    through = static_cast<size_t>(-1);
+  }
+  size_t at = 0;
+  for (;;) {
+    const size_t begin = at;
+    if (csv && at < record.size() && record[at] == kQuote) {
+      ++at;
+      for (;;) {
+        const void* q = std::memchr(record.data() + at, kQuote, record.size() - at);
+        if (q == nullptr) {
+          out.fields.push_back({begin, record.size()});
+          out.fault = csv_fault::open_quote;
+          out.fault_field = out.fields.size();
+          return;
+        }
+        at = static_cast<size_t>(static_cast<const char*>(q) - record.data()) + 1;
+        if (at < record.size() && record[at] == kQuote) {
+          ++at;  // a doubled quote
+        } else {
+          break;  // past the closing quote
+        }
+      }
+      if (at < record.size() && record[at] != delimiter) {
+        out.fields.push_back({begin, field_end(record, delimiter, at)});
+        out.fault = csv_fault::text_after_quote;
+        out.fault_field = out.fields.size();
+        return;
+      }
+    } else {
+      at = field_end(record, delimiter, at);
     }
-    if (end == line.size()) {
-      f.count = field;
-      return f;
-    }
-    begin = end + 1;
+    out.fields.push_back({begin, at});
+    if (at >= record.size() || (!csv && out.fields.size() >= through)) return;
+    ++at;  // the delimiter: another field follows, if only an empty one
   }
 }
 
-located_field locate_csv_field(std::string_view record, char delimiter, size_t number) {
-  located_field f;
-  size_t field = 0;
-  const scan_end how = scan_csv(record, delimiter, number, [&](size_t begin, size_t end, std::string value) {
-    if (++field != number) return true;
-    f.found = true;
-    f.begin = begin;
-    f.end = end;
-    f.value = std::move(value);
-    return false;
-  });
-  if (how == scan_end::open_quote) f.problem = "a quoted field has no closing quote";
-  if (how == scan_end::text_after_quote) f.problem = "a quoted field goes on after its closing quote";
-  if (!f.problem.empty()) f.found = false;
-  f.count = field;
-  return f;
+std::string field_text(std::string_view raw, bool csv) {
+  if (!csv || raw.size() < 2 || raw.front() != kQuote) return std::string(raw);
+  std::string text;
+  text.reserve(raw.size() - 2);
+  for (size_t i = 1; i + 1 < raw.size(); ++i) {
+    text += raw[i];
+    if (raw[i] == kQuote) ++i;  // the second of a doubled quote
+  }
+  return text;
 }
 
-bool csv_record_is_open(std::string_view record, char delimiter) {
-  // Without a quote no field can be open.
-  if (record.find(kQuote) == std::string_view::npos) return false;
-  return scan_csv(record, delimiter, 0, [](size_t, size_t, std::string) { return true; }) == scan_end::open_quote;
+bool csv_needs_quotes(std::string_view text, char delimiter) {
+  for (char c : text) {
+    if (c == kQuote || c == delimiter || c == '\r' || c == '\n') return true;
+  }
+  return false;
 }
 
 std::string csv_field(std::string_view text, char delimiter) {
-  if (text.find_first_of(std::string{kQuote, delimiter, '\r', '\n'}) == std::string_view::npos) {
-    return std::string(text);
-  }
+  if (!csv_needs_quotes(text, delimiter)) return std::string(text);
   std::string out(1, kQuote);
   for (char c : text) {
     if (c == kQuote) out += kQuote;
@@ -102,6 +95,30 @@ std::string csv_field(std::string_view text, char delimiter) {
   }
   out += kQuote;
   return out;
+}
+
+void csv_tail::feed(std::string_view bytes) {
+  for (char c : bytes) {
+    switch (state_) {
+      case field_start: state_ = c == kQuote ? in_quotes : c == delimiter_ ? field_start : unquoted; break;
+      case unquoted:
+        if (c == delimiter_) state_ = field_start;
+        break;
+      case in_quotes:
+        if (c == kQuote) state_ = quote_in_quotes;
+        break;
+      case quote_in_quotes:
+        if (c == kQuote) {
+          state_ = in_quotes;
+        } else if (c == delimiter_) {
+          state_ = field_start;
+        } else {
+          faulty_ = true;
+          state_ = unquoted;
+        }
+        break;
+    }
+  }
 }
 
 }  // namespace fmthost

@@ -21,6 +21,10 @@ struct parsed_value {
 // What a plain number counts: host seconds, or Unix seconds (--unix).
 enum class plain_numbers { host_seconds, unix_seconds };
 
+// What the offset of a date-time does: moves it to UTC, or is left out so
+// that the value is on the date written (--as-written).
+enum class zone_offsets { to_utc, as_written };
+
 // Accepts, and nothing else:
 //   .                         a missing value
 //   -12.5  +86400  1e9        seconds (a decimal number, optional sign,
@@ -35,8 +39,11 @@ enum class plain_numbers { host_seconds, unix_seconds };
 //   2026-03-09T14:30:00+01:00 offset of ±HH:MM, that much ahead of UTC
 // Every date field is range-checked against the host's calendar. The
 // non-finite numbers (inf, infinity, nan in any case and with any sign)
-// are refused as such: a missing value is written ".".
-parsed_value parse_value(std::string_view text, plain_numbers numbers = plain_numbers::host_seconds);
+// are refused as such: a missing value is written ".". A value is on the
+// day its text names: where the nearest double would fall on the next day
+// (23:59:59.9999999), it is the last double a format puts on the day named.
+parsed_value parse_value(std::string_view text, plain_numbers numbers = plain_numbers::host_seconds,
+                         zone_offsets offsets = zone_offsets::to_utc);
 
 // True for the texts of the non-finite numbers: [+-](inf|infinity|nan)
 // in any case. The command line takes them for values, not options.

@@ -15,7 +15,6 @@ constexpr char kVisibleBlankFallback = '_';      // where the user's character s
 }  // namespace
 
 int run_widths(const command_line& cl) {
-  if (int rc = reject_options(cl, "widths", kOptionShowBlanks | kOptionModule | kOptionNames | kOptionUnix); rc != kExitOk) return rc;
   if (cl.arguments.size() != 2) {
     return report("widths needs a FORMAT and one VALUE (try: fmthost widths --help)"), kExitUsage;
   }

@@ -209,9 +209,8 @@ kelv_status kelv_open_empty(kelv_host **host);
 
 /* Loads the module file path into host, after the modules it has, as
  * kelv_open loads a file it is given. Must not run while another thread
- * formats through the host. KELV_ERR_MODULE when the file does not load
- * (the host keeps what it had); KELV_ERR_SYSTEM when the process is short
- * of memory or open files. */
+ * formats through the host. KELV_ERR_MODULE when the file does not load;
+ * the host keeps what it had. */
 kelv_status kelv_add_module(kelv_host *host, const char *path);
 
 /* Directory index of those kelv_open(NULL, ...) searches, in order: those

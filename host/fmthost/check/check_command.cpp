@@ -176,7 +176,6 @@ void keep_standard_streams_open() {
 
 int run_check(const command_line& cl) {
   keep_standard_streams_open();
-  if (int rc = reject_options(cl, "check", kOptionTimeout | kOptionNoLoad); rc != kExitOk) return rc;
   if (cl.arguments.size() != 1) return report("check needs one MODULE (try: fmthost check --help)"), kExitUsage;
   double seconds = kDefaultCheckSeconds;
   if (cl.timeout) {
