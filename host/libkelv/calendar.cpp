@@ -11,6 +11,7 @@ namespace {
 // Years this far from 0 keep every day number well inside 64 bits.
 constexpr int64_t kFarthestYear = 1000000000;
 constexpr int kMonths = 12;
+constexpr int kShortestMonth = 28;
 
 }  // namespace
 
@@ -26,9 +27,12 @@ kelv_status kelv_day_number(int64_t year, int month, int day, int64_t* days) {
     return libkelv::fail(KELV_ERR_ARGUMENT, "year " + std::to_string(year) + " is beyond +-" +
                                                 std::to_string(kFarthestYear));
   }
-  const int last = kelv_days_in_month(year, month);
-  if (last == 0) return libkelv::fail(KELV_ERR_ARGUMENT, "month " + std::to_string(month) + " is not in 1..12");
-  if (day < 1 || day > last) {
+  if (month < 1 || month > kMonths) {
+    return libkelv::fail(KELV_ERR_ARGUMENT, "month " + std::to_string(month) + " is not in 1..12");
+  }
+  // Every month has its 28th day: only later days ask for its length.
+  if (day < 1 || (day > kShortestMonth && day > host::days_in_month(year, month))) {
+    const int last = host::days_in_month(year, month);
     return libkelv::fail(KELV_ERR_ARGUMENT, "day " + std::to_string(day) + " is not in 1.." + std::to_string(last) +
                                                 " of month " + std::to_string(month) + " of " + std::to_string(year));
   }

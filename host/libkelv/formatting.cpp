@@ -47,6 +47,15 @@ void format_range(const array_job& job, size_t begin, size_t end) {
 
 }  // namespace
 
+double host_seconds_of(kelv_unit unit, double value) {
+  switch (unit) {
+    case KELV_UNIT_DAYS: return in_host_seconds<KELV_UNIT_DAYS>(value);
+    case KELV_UNIT_UNIX_SECONDS: return in_host_seconds<KELV_UNIT_UNIX_SECONDS>(value);
+    case KELV_UNIT_HOST_SECONDS: break;
+  }
+  return in_host_seconds<KELV_UNIT_HOST_SECONDS>(value);
+}
+
 void format_part(const array_job& job, size_t begin, size_t end) {
   const host::calling_host_scope scope(*job.context);
   switch (job.unit) {

@@ -22,6 +22,9 @@ struct array_job {
   const host::routine_context* context;
 };
 
+// A value of unit in the host's seconds, as the module is given it.
+double host_seconds_of(kelv_unit unit, double value);
+
 // Values begin to end of the job, with the job's host as the thread's.
 void format_part(const array_job& job, size_t begin, size_t end);
 
