@@ -110,11 +110,8 @@ void year_word(char* out, double year) {
 }
 
 // The calling thread's host: set around a host's format calls, read by the
-// routines that answer per host, so once or more a value. In the library,
-// a shared object, the initial-exec model reads it at a fixed offset from
-// the thread pointer instead of through __tls_get_addr; its one word fits
-// the static TLS that the dynamic loader keeps for libraries opened later.
-constinit thread_local const routine_context* t_calling_host __attribute__((tls_model("initial-exec"))) = nullptr;
+// routines that answer per host.
+constinit thread_local const routine_context* t_calling_host = nullptr;
 
 // The month words of the calling thread's host, else those last published.
 const month_word_table& calling_month_words() {
