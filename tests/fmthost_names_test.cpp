@@ -311,7 +311,9 @@ TEST(NamesOfLcTime, FollowLcAllThenLcTimeThenLang) {
   r = run_fmthost(args, {{"LC_TIME", "xx_YY.UTF-8"}});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "fmthost: the locale \"xx_YY.UTF-8\" (of LC_TIME) is not installed\n");
+  EXPECT_EQ(r.err,
+            "fmthost: the locale \"xx_YY.UTF-8\" (of LC_TIME) is not installed (locale -a lists the system's "
+            "locales; those of the directories LOCPATH names count too)\n");
 }
 
 TEST(NamesOfALocale, ThatFitNoSingleByteSetAreRefusedInOneLine) {

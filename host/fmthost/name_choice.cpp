@@ -39,12 +39,14 @@ bool choose_names(const std::optional<std::string>& id, chosen_names& out, std::
     case host::locale_names_status::unknown_locale:
     case host::locale_names_status::not_in_charset:  // read_locale_names gives unknown_locale for it
       if (of_time) {
-        error = "the " + named + " is not installed";
+        error = "the " + named + " is not installed (locale -a lists the system's locales; those of the "
+                "directories LOCPATH names count too)";
       } else {
         std::string builtins;
         for (const std::string& b : host::name_set_ids()) builtins += b + ", ";
         error = "no name set " + quoted(wanted) + "; known name sets: " + builtins + kLocaleOfTime +
-                " (the locale of LC_TIME) and the installed locales (locale -a lists them)";
+                " (the locale of LC_TIME) and the installed locales (locale -a lists the system's; those of the "
+                "directories LOCPATH names count too)";
       }
       return false;
     case host::locale_names_status::no_single_byte_charset: {

@@ -15,6 +15,7 @@
 #include "host/fmthost/command_line.h"
 #include "host/fmthost/field_display.h"
 #include "host/fmthost/field_formatter.h"
+#include "host/fmthost/fit_watch.h"
 #include "host/fmthost/line_reader.h"
 #include "host/fmthost/output_buffer.h"
 #include "host/fmthost/record_fields.h"
@@ -87,6 +88,8 @@ class value_stream {
   bool next_line(input_line& line);
   bool announce_bad(const place& where, std::string_view text, const std::string& why, bad_kind kind);
   void bad(const place& where, std::string_view text, const std::string& why, bad_kind kind);
+  // Once a run: the first field that does not show its value whole.
+  void note_fit(std::string_view text, const place& where);
 
   const host::format_entry& format_;
   int32_t width_;
@@ -99,6 +102,8 @@ class value_stream {
   field_display& display_;
   output_buffer& out_;
   bad_value_tally tally_;
+  fit_watch fit_;
+  double last_value_ = 0;  // the value formatter_.field() shows
 
   // Per input.
   line_reader* reader_ = nullptr;

@@ -23,7 +23,7 @@ int run_widths(const command_line& cl) {
   field_display display;
   if (int rc = open_format(cl, cl.arguments[0], set, format, display); rc != kExitOk) return rc;
 
-  const parsed_value v = parse_value(cl.arguments[1], cl.numbers);
+  const parsed_value v = parse_value(cl.arguments[1], cl.numbers, cl.offsets);
   // A bad value fails as it does in format: status 1, not a usage error.
   if (!v.ok) return report("value " + quoted(cl.arguments[1]) + ": " + v.error), kExitFailed;
 
