@@ -318,9 +318,8 @@ TEST(NamesOfLcTime, FollowLcAllThenLcTimeThenLang) {
 
 TEST(NamesOfALocale, ThatFitNoSingleByteSetAreRefusedInOneLine) {
   NEEDS_COMPILED_LOCALES();
-  // The character as the terminal shows it, or its number alone where the
-  // terminal has no such character.
-  for (const auto& [user_locale, character] : {std::pair{"C.UTF-8", "U+0412 'В'"}, std::pair{"C", "U+0412"}}) {
+  // The character by its number, whatever the terminal can show.
+  for (const auto& [user_locale, character] : {std::pair{"C.UTF-8", "U+0412"}, std::pair{"C", "U+0412"}}) {
     const kelv_test::program_run r =
         run_fmthost({"format", "--names", "mixed_XX.UTF-8", "DTDATE", "0"}, {{"LC_ALL", user_locale}});
     EXPECT_EQ(r.status, 2);

@@ -21,8 +21,8 @@ size_t leading_blanks(std::string_view field) {
 
 }  // namespace
 
-fit_watch::fit_watch(const host::format_entry& format, int32_t width) : format_(format), width_(width) {
-  if (width < format.min_width || width > format.max_width) return;
+fit_watch::fit_watch(const chosen_format& format, int32_t width) : format_(format), width_(width) {
+  if (width < format.info.min_width || width > format.info.max_width) return;
   field_formatter at(format, width);
   for (const char* year : kProbeYears) {
     for (int month = 1; month <= kMonths; ++month) {
@@ -35,6 +35,7 @@ fit_watch::fit_watch(const host::format_entry& format, int32_t width) : format_(
         if (status != RC_OK && status != RC_OUT_OF_RANGE) return;
         if (holding_width(v.value, at.field()) != 0) {
           armed_ = true;
+          if (width < format.info.max_width) wider_ = std::make_unique<field_formatter>(format, width + 1);
           return;
         }
       }
@@ -45,8 +46,9 @@ fit_watch::fit_watch(const host::format_entry& format, int32_t width) : format_(
 bool fit_watch::cut(std::string_view field, int32_t width, double value) {
   // A text cut short at the field's end shows one more character a width
   // further, in the same place; a whole one moves one place to the right.
-  if (width >= format_.max_width) return false;
-  field_formatter next(format_, width + 1);
+  if (width >= format_.info.max_width) return false;
+  std::unique_ptr<field_formatter> made;
+  field_formatter& next = width == width_ && wider_ ? *wider_ : *(made = std::make_unique<field_formatter>(format_, width + 1));
   next.call(value);
   const std::string_view wider = next.field();
   const size_t blanks = leading_blanks(field);
@@ -56,7 +58,7 @@ bool fit_watch::cut(std::string_view field, int32_t width, double value) {
 int32_t fit_watch::holding_width(double value, std::string_view field) {
   const bool stars = field.find(kStar) != std::string_view::npos;
   if (!stars && !cut(field, width_, value)) return 0;
-  for (int32_t w = width_ + 1; w <= format_.max_width; ++w) {
+  for (int32_t w = width_ + 1; w <= format_.info.max_width; ++w) {
     field_formatter at(format_, w);
     at.call(value);
     if (stars ? at.field().find(kStar) == std::string_view::npos : !cut(at.field(), w, value)) return w;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "host/fmthost/field_formatter.h"
@@ -16,7 +17,7 @@ class fit_watch {
   // Formats days with every month and weekday, their days of two digits,
   // and years of four and five, at width: the watch is armed only when
   // one of them does not fit, so that a run whose names fit pays nothing.
-  fit_watch(const host::format_entry& format, int32_t width);
+  fit_watch(const chosen_format& format, int32_t width);
 
   bool armed() const { return armed_; }
   void disarm() { armed_ = false; }
@@ -29,9 +30,12 @@ class fit_watch {
  private:
   bool cut(std::string_view field, int32_t width, double value);  // field is cut short at width
 
-  const host::format_entry& format_;
+  const chosen_format& format_;
   int32_t width_;
   bool armed_ = false;
+  // The format one width further, which each value asks while the watch
+  // is armed: made once, as making one looks the format up.
+  std::unique_ptr<field_formatter> wider_;
 };
 
 }  // namespace fmthost

@@ -9,7 +9,7 @@
 #include <ctime>
 #include <optional>
 
-#include "host/refhost/host_calendar.h"
+#include "kelv/kelv.h"
 
 namespace fmthost {
 namespace {
@@ -263,12 +263,12 @@ parsed_value parse_iso(std::string_view text, zone_offsets offsets) {
     return failure("not a date of the form YYYY-MM-DD");
   }
   if (month < 1 || month > 12) return failure("month " + std::to_string(month) + " is not in 1..12");
-  const int32_t last_day = host::days_in_month(year, month);
-  if (day < 1 || day > last_day) {
-    return failure("day " + std::to_string(day) + " is not in 1.." + std::to_string(last_day) + " for " +
-                   std::string(text.substr(0, Y + 3)));
+  int64_t days = 0;
+  if (kelv_day_number(year, month, day, &days) != KELV_OK) {
+    return failure("day " + std::to_string(day) + " is not in 1.." + std::to_string(kelv_days_in_month(year, month)) +
+                   " for " + std::string(text.substr(0, Y + 3)));
   }
-  const int64_t day_number = host::days_from_civil({year, month, day});
+  const int64_t day_number = days;
   if (text.size() == Y + 6) return {true, static_cast<double>(day_number) * kSecondsPerDay, ""};
   return parse_clock_time(text.substr(Y + 6), day_number, offsets);
 }

@@ -40,7 +40,7 @@ std::string place::text() const {
   return t;
 }
 
-value_stream::value_stream(const host::format_entry& format, int32_t width, const command_line& cl,
+value_stream::value_stream(const chosen_format& format, int32_t width, const command_line& cl,
                            column_choice column, field_display& display, output_buffer& out)
     : format_(format),
       width_(width),
@@ -141,7 +141,7 @@ bool value_stream::format_value(std::string_view text, bad_kind& kind, std::stri
   const int32_t status = formatter_.call(v.value);
   if (status != RC_OK && status != RC_OUT_OF_RANGE) {
     kind = bad_kind::refused;
-    why = status_message(status, format_, std::to_string(width_), 0);
+    why = status_message(status, format_.info, std::to_string(width_), 0);
     return false;
   }
   return true;
@@ -368,10 +368,10 @@ void value_stream::note_fit(std::string_view text, const place& where) {
   fit_.disarm();
   if (!out_.flush()) return;
   const std::string width = std::to_string(width_);
-  report(where.text() + ": " + quoted(text) + " does not fit width " + width + " of " + format_.name +
+  report(where.text() + ": " + quoted(text) + " does not fit width " + width + " of " + std::string(format_.info.name) +
          ", which shows it as " + quoted(display_.shown(formatter_.field())) + "; " +
          (holding > 0 ? "width " + std::to_string(holding) + " holds it" : "no width holds it whole") +
-         " (fmthost widths " + format_.name + " VALUE shows every width)");
+         " (fmthost widths " + std::string(format_.info.name) + " VALUE shows every width)");
 }
 
 void value_stream::bad(const place& where, std::string_view text, const std::string& why, bad_kind kind) {

@@ -46,7 +46,7 @@ struct place {
 
 class value_stream {
  public:
-  value_stream(const host::format_entry& format, int32_t width, const command_line& cl, column_choice column,
+  value_stream(const chosen_format& format, int32_t width, const command_line& cl, column_choice column,
                field_display& display, output_buffer& out);
 
   // True once nothing more is to be done: the output failed, or
@@ -91,7 +91,7 @@ class value_stream {
   // Once a run: the first field that does not show its value whole.
   void note_fit(std::string_view text, const place& where);
 
-  const host::format_entry& format_;
+  const chosen_format& format_;
   int32_t width_;
   field_formatter formatter_;
   std::string placeholder_;
