@@ -116,6 +116,7 @@ class value_stream {
   // Kept from line to line for their storage.
   record_layout layout_;
   std::string unquoted_;
+  std::string why_;                    // a bad value's reason
   std::vector<std::string> shown_;     // each wanted field's text as written
 };
 
