@@ -1,8 +1,10 @@
 # The Debian packages: CPack's DEB generator over an install into /usr, one
-# package per install component. `cmake --workflow --preset package` makes
-# build/package/kelv_<version>_<arch>.deb (component runtime: the modules
-# and fmthost) and build/package/kelv-dev_<version>_<arch>.deb (component
-# dev: the host interface header, kelv.pc, the CMake package, the document).
+# package per install component, as Debian ships a shared library.
+# `cmake --workflow --preset package` makes, in build/package/,
+# kelv_<version>_<arch>.deb (component runtime: the modules and fmthost),
+# libkelv1_<version>_<arch>.deb (component lib: libkelv.so.1 and its shlibs
+# file) and kelv-dev_<version>_<arch>.deb (component dev: the headers, the
+# libkelv.so link, kelv.pc, the CMake package, the document).
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_SOURCE_GENERATOR "")
@@ -23,21 +25,47 @@ string(CONCAT CPACK_DEBIAN_RUNTIME_DESCRIPTION
   "The package also holds fmthost, a command-line host that formats values\n"
   "with these formats as the host system does, and decodes and checks\n"
   "module files.")
+string(CONCAT CPACK_DEBIAN_LIB_DESCRIPTION
+  "host library of the date format modules DTWKDATX and DTDATE\n"
+  "libkelv loads the format modules of the kelv package into a host of its\n"
+  "own and formats values with the formats they register, one value or a\n"
+  "whole array at a time, from many threads at once, with English, Dutch,\n"
+  "a locale's or the caller's month and weekday names.\n"
+  "\n"
+  "This package holds the shared library libkelv.so.1.")
 string(CONCAT CPACK_DEBIAN_DEV_DESCRIPTION
-  "host interface of the date format modules DTWKDATX and DTDATE\n"
-  "What a developer needs to write a host program that loads the format\n"
-  "modules of the kelv package: the C header kelv/host_interface.h with\n"
-  "every record, constant and routine type that a host and the modules\n"
-  "share, kelv.pc for pkg-config (its moduledir variable names\n"
-  "/usr/lib/kelv), a CMake package for find_package(kelv), and the\n"
-  "document host-interface.md that tells how to write a host.")
+  "development files of libkelv and the date format modules' host interface\n"
+  "What a developer needs to format with the kelv modules through libkelv,\n"
+  "or to write a host program of one's own that loads them: the C headers\n"
+  "kelv/kelv.h (the library) and kelv/host_interface.h (every record,\n"
+  "constant and routine type that a host and the modules share), the\n"
+  "libkelv.so link, kelv.pc for pkg-config (its moduledir variable names\n"
+  "/usr/lib/kelv), a CMake package for find_package(kelv) with the target\n"
+  "kelv::kelv, and the document host-interface.md that tells how to write\n"
+  "a host.")
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL runtime dev)
+set(CPACK_COMPONENTS_ALL runtime lib dev)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME kelv)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libkelv${PROJECT_VERSION_MAJOR} (= ${PROJECT_VERSION})")
+# The library without the modules of the kelv package finds no format.
+set(CPACK_DEBIAN_LIB_PACKAGE_NAME "libkelv${PROJECT_VERSION_MAJOR}")
+set(CPACK_DEBIAN_LIB_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_LIB_PACKAGE_RECOMMENDS kelv)
+# ldconfig through its trigger, and a symbols file beside the shlibs one
+# (each kelv_ function since the version that brought it), as Debian ships
+# a shared library.
+set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/packaging/libkelv/triggers"
+    "${PROJECT_SOURCE_DIR}/packaging/libkelv/symbols")
+set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# A shlibs file: a program linked with libkelv.so.1 needs this version or
+# a later one of the same soname.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME kelv-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "kelv (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
+    "libkelv${PROJECT_VERSION_MAJOR} (= ${PROJECT_VERSION}), kelv (= ${PROJECT_VERSION})")
 
 # A native package: the project packages itself, so the version has no
 # Debian revision and the changelog is changelog.gz.

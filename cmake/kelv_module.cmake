@@ -76,7 +76,7 @@ function(add_format_module)
   file(CONFIGURE OUTPUT "${version_script}" CONTENT "${script}")
 
   add_library(${MOD_NAME} MODULE ${sources})
-  target_link_libraries(${MOD_NAME} PRIVATE ${libraries} m kelv_warnings)
+  target_link_libraries(${MOD_NAME} PRIVATE ${libraries} m kelv_headers kelv_warnings)
   set_target_properties(${MOD_NAME} PROPERTIES
     PREFIX ""
     SUFFIX ".so"
@@ -105,7 +105,7 @@ function(add_module_static_library name)
   add_library(${name} STATIC ${ARGN})
   target_compile_options(${name} PRIVATE ${KELV_MODULE_COMPILE_OPTIONS})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
-  target_link_libraries(${name} PRIVATE kelv_warnings)
+  target_link_libraries(${name} PUBLIC kelv_headers PRIVATE kelv_warnings)
 endfunction()
 
 # What every module exports of the core; each module adds its descriptor,

@@ -36,7 +36,7 @@ inline constexpr uint64_t DAYS_OF_MONTH = 31;
 struct host_date {
   double day_of_month;             // zday
   const frame::name_entry* table;  // the walk; null when it finds none
-  bool converted;                  // zjuldat gave a serial and zymdjul filled the day cell
+  bool converted;                  // zjuldat gave a serial and zymdjul named a date
   double year_cell, month_cell, day_cell;  // read only when converted
 };
 

@@ -38,17 +38,19 @@ inline bool abbreviation_shows(frame::name_entry name) {
   return true;
 }
 
-// Whether the length byte and the three bytes after it each lie in
-// [MONTH_ABBREVIATION_LENGTH, 0x80): then the name has three characters,
-// none a NUL, and shows as MMM. One test of the four bytes as a word: the
-// lowest byte below n borrows when n is taken from each byte and so ends
-// with its top bit set, and a byte from 0x80 on has it set already. A
-// false answer says only that abbreviation_shows must decide.
-inline bool abbreviation_shows_quickly(frame::name_entry name) {
-  constexpr uint32_t ONES = 0x01010101u, TOPS = 0x80808080u;
+// Whether a name of three characters or more, whose length byte says so,
+// holds neither a NUL nor a byte from 0x80 on among its first three: then
+// it shows as MMM, the usual kind. One test of the length byte and the
+// three as a word, read only once the length byte says that the name
+// reaches that far: the lowest NUL borrows when 1 is taken from each
+// character, and so ends with its top bit set, as a byte from 0x80 on has
+// it set already. A false answer says only that abbreviation_shows must
+// decide.
+inline bool usual_abbreviation(frame::name_entry name) {
+  constexpr uint32_t CHARACTER_ONES = 0x01010100u, CHARACTER_TOPS = 0x80808000u;
   uint32_t bytes;
   __builtin_memcpy(&bytes, name, sizeof bytes);
-  return (((bytes - ONES * MONTH_ABBREVIATION_LENGTH) | bytes) & TOPS) == 0;
+  return (((bytes - CHARACTER_ONES) | bytes) & CHARACTER_TOPS) == 0;
 }
 
 // MMM: the name's first three characters as stored; a shorter name is

@@ -66,22 +66,27 @@ inline int32_t guard_range(fmtctx* ctx, int32_t kind) {
   return RANGE_OUT;
 }
 
+// Whether the host's zymdjul named a date: no cell is a NaN, which marks a
+// cell the host could not fill. The test of the host's answer on the
+// weekday layouts' road and zfmcymd's, whatever the layout then does with
+// the cells.
+[[gnu::always_inline]] inline bool host_named_date(double year, double month, double day) {
+  return !__builtin_isunordered(year, month) && !__builtin_isnan(day);
+}
+
 // zfmcymd's host calls for a day number that is not a NaN: true when the
-// host gave a serial and filled the day cell; the year and month cells are
-// left to the caller, whose range tests turn a NaN away anyway.
+// host gave a serial and named a date in the cells.
 inline bool host_date_cells(double* year, double* month, double* day, double day_number) {
   const double serial = zjuldat(year, month, day, day_number);
   if (__builtin_isnan(serial)) return false;
   zymdjul(year, month, day, serial);
-  return !__builtin_isnan(*day);  // the host marks a cell it could not fill with a NaN
+  return host_named_date(*year, *month, *day);
 }
 
 // zfmcymd: 1 when the host filled year, month and day, -1 otherwise.
 inline int32_t calendar_date(double* year, double* month, double* day, double day_number) {
   if (__builtin_isnan(day_number)) return -1;  // the cells stay as they were
-  if (!host_date_cells(year, month, day, day_number)) return -1;
-  if (__builtin_isnan(*year) || __builtin_isnan(*month)) return -1;
-  return 1;
+  return host_date_cells(year, month, day, day_number) ? 1 : -1;
 }
 
 }  // namespace core

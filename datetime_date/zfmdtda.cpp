@@ -67,7 +67,7 @@ struct call_state {
 // cells_filled: zjuldat gave a serial and zymdjul was called.
 __attribute__((noinline, cold)) int32_t finish_any_answer(fmtctx* ctx, call_state* s, int32_t w,
                                                          bool cells_filled) {
-  s->h.converted = cells_filled && !__builtin_isnan(s->h.day_cell);
+  s->h.converted = cells_filled && core::host_named_date(s->h.year_cell, s->h.month_cell, s->h.day_cell);
   const int32_t status = core::write_day_month_year(ctx->out, w, s->h);
   __builtin_memcpy(ctx->value, &s->saved_bits, sizeof s->saved_bits);
   return status;
@@ -119,7 +119,6 @@ __attribute__((always_inline)) inline int32_t format_at_width(fmtctx* ctx) {
 
   core::host_date& h = s.h;
   h.day_of_month = zday(s.day_number);
-  h.table = frame::walk_to_name_table();
   double* cells = core::fresh_address(h.year_cell);
   const double serial = zjuldat(cells, cells + 1, cells + 2, s.day_number);
   if (__builtin_isnan(serial)) return finish_any_answer(ctx, &s, W, false);
@@ -129,8 +128,16 @@ __attribute__((always_inline)) inline int32_t format_at_width(fmtctx* ctx) {
   // does not write goes to the layout's own code.
   constexpr bool FILLED = true;
 
-  // A NaN day cell (or month cell) fails the first test; the month cell
-  // names its entry as on the layout's own road, and no table names none.
+  // The name table is walked after the host's calls, so that no register
+  // or frame word keeps it across them (2 instructions per value); the
+  // layout's own code reads it only once the cells are filled.
+  h.table = frame::walk_to_name_table();
+  // core::host_named_date, split where it costs nothing: a NaN day cell
+  // (or month cell) fails the first test, and a NaN year cell the year
+  // test below, which every year the short form writes must pass anyway
+  // (the whole predicate here measured 2 instructions per value more). The
+  // month cell names its entry as on the layout's own road, and no table
+  // names none.
   frame::name_entry name;
   if (__builtin_isunordered(h.month_cell, h.day_cell) || !core::month_entry_of(h.table, h.month_cell, &name)) {
     return finish_any_answer(ctx, &s, W, FILLED);
@@ -143,7 +150,9 @@ __attribute__((always_inline)) inline int32_t format_at_width(fmtctx* ctx) {
   } else {
     year_fits = core::truncation_within(year, FIRST_FOUR_DIGIT_YEAR, FOUR_DIGIT_YEARS);
   }
-  if (name == nullptr || !core::abbreviation_shows_quickly(name)) return finish_any_answer(ctx, &s, W, FILLED);
+  if (name == nullptr || name[0] < core::MONTH_ABBREVIATION_LENGTH || !core::usual_abbreviation(name)) {
+    return finish_any_answer(ctx, &s, W, FILLED);
+  }
   if (!core::truncation_within(day, core::FIRST_DAY_OF_MONTH, core::DAYS_OF_MONTH)) {
     return finish_any_answer(ctx, &s, W, FILLED);
   }

@@ -23,9 +23,9 @@ the block as NAME.c and runs it, with --library: pkg-config then answers
 with the flags of the build's library and headers, as it would for the
 installed ones.
 
-A Python example, "PYTHONPATH=build/default/python python3 -c '...'",
-runs with --python-package: build/default/python is then the build's
-package, and python3 is Debian's /usr/bin/python3.
+A Python example, "PYTHONPATH=build/default/python /usr/bin/python3 -c
+'...'" (or with python3, which is then Debian's), runs with
+--python-package: build/default/python is then the build's package.
 
 Any other command must match an entry of NOT_RUN, which says why it
 cannot run inside the suite; the test lists each command with what it did,
@@ -55,7 +55,7 @@ NOT_RUN = [
 RUNNABLE_STAGES = ("./fmthost", "printf", "echo")
 SHOWN_FILE = re.compile(r"^cat ([\w][\w.-]*)$")
 COMPILE_AND_RUN = re.compile(r"^cc (\w+)\.c \$\(pkg-config --cflags --libs kelv\) -o (\w+) && \./\2$")
-PYTHON_EXAMPLE = re.compile(r"^PYTHONPATH=build/default/python python3 -c '[^']*'$")
+PYTHON_EXAMPLE = re.compile(r"^PYTHONPATH=build/default/python (/usr/bin/)?python3 -c '[^']*'$")
 SYSTEM_PYTHON = "/usr/bin/python3"
 PKG_CONFIG = """#!/bin/sh
 # The build's library and headers, as pkg-config gives the installed ones.

@@ -11,6 +11,7 @@
 #include "core/date_layouts.h"
 #include "core/field_fill.h"
 #include "core/fmtctx.h"
+#include "core/month_entry.h"
 #include "core/range_guard.h"
 #include "frame/host_services.h"
 #include "frame/name_table_walk.h"
@@ -49,12 +50,18 @@ struct weekday_texts {
 // no status is positive.
 inline constexpr int32_t TEXTS_READ = 1;
 
-// Weekday w (1 Sunday .. 7 Saturday) is name-table entry 113 + w, reached
-// as 90 + trunc(w + 23.0); only the truncated sums 24 to 30 name a weekday.
+// Weekday w (1 Sunday .. 7 Saturday) is name-table entry
+// NAME_WEEKDAY_BASE + w, reached as 90 + trunc(w + 23.0), the same base
+// from which the months' entries are reached; only the truncated sums 24
+// to 30 name a weekday.
 inline constexpr double WEEKDAY_BIAS = 23.0;
-inline constexpr int32_t FIRST_BIASED_WEEKDAY = 24;  // weekday 1
-inline constexpr int32_t LAST_BIASED_WEEKDAY = 30;   // weekday 7
-inline constexpr int32_t NAME_TABLE_BASE = 90;
+inline constexpr int32_t WEEKDAY_COUNT = 7;
+inline constexpr int32_t NAME_TABLE_BASE = NAME_WEEKDAY_BASE - static_cast<int32_t>(WEEKDAY_BIAS);
+inline constexpr int32_t FIRST_BIASED_WEEKDAY = static_cast<int32_t>(1.0 + WEEKDAY_BIAS);  // weekday 1
+inline constexpr int32_t LAST_BIASED_WEEKDAY = FIRST_BIASED_WEEKDAY + WEEKDAY_COUNT - 1;   // weekday 7
+static_assert(NAME_TABLE_BASE + FIRST_BIASED_WEEKDAY == NAME_WEEKDAY_BASE + 1);
+static_assert(NAME_TABLE_BASE == core::MONTH_ENTRY_BASE);
+static_assert(NAME_TABLE_BASE + LAST_BIASED_WEEKDAY < NAME_TABLE_ENTRIES);
 
 // The name-table entry of the host's weekday number, or null when there is
 // no table, the number names no weekday (NaN included) or the entry is empty.
@@ -121,7 +128,7 @@ template <day_known known = day_known::unchecked>
   }
   const double weekday_number = zwekday(known == day_known::in_range ? *day_cell : day_number);
   const frame::name_entry name = weekday_entry(frame::walk_to_name_table(), weekday_number);
-  const bool converted = !__builtin_isunordered(cells[0], cells[1]) && !__builtin_isnan(cells[2]);
+  const bool converted = core::host_named_date(cells[0], cells[1], cells[2]);
   if (!converted || name == nullptr) return show_stars(ctx);
 
   __builtin_memset(texts->weekday_name, 0, BLOCK);
