@@ -9,35 +9,13 @@
 
 #include "host/libkelv/failure.h"
 #include "host/libkelv/format_lookup.h"
-#include "host/refhost/calling_host.h"
+#include "host/libkelv/formatting.h"
 
 namespace libkelv {
 namespace {
 
-constexpr double kSecondsPerDay = 86400.0;
-// 1 January 1970 in host seconds: the 3653 days from 1960.
-constexpr double kUnixEpochInHostSeconds = 3653 * kSecondsPerDay;
 // More threads than this share an array as this many would.
 constexpr unsigned kMostThreads = 256;
-
-// One array call as every thread that shares it sees it.
-struct array_job {
-  format_function function;
-  int32_t width;
-  kelv_unit unit;
-  const double* values;
-  char* out;
-  size_t stride;
-  int32_t* statuses;
-  const host::routine_context* context;
-};
-
-template <kelv_unit Unit>
-double in_host_seconds(double value) {
-  if constexpr (Unit == KELV_UNIT_DAYS) return value * kSecondsPerDay;
-  if constexpr (Unit == KELV_UNIT_UNIX_SECONDS) return value + kUnixEpochInHostSeconds;
-  return value;
-}
 
 template <kelv_unit Unit>
 void format_range(const array_job& job, size_t begin, size_t end) {
@@ -57,7 +35,8 @@ void format_range(const array_job& job, size_t begin, size_t end) {
   }
 }
 
-// Values begin to end of the job, with the job's host as the thread's.
+}  // namespace
+
 void format_part(const array_job& job, size_t begin, size_t end) {
   const host::calling_host_scope scope(*job.context);
   switch (job.unit) {
@@ -66,6 +45,8 @@ void format_part(const array_job& job, size_t begin, size_t end) {
     case KELV_UNIT_HOST_SECONDS: return format_range<KELV_UNIT_HOST_SECONDS>(job, begin, end);
   }
 }
+
+namespace {
 
 // The n values of job in up to `threads` equal parts, the first on the
 // calling thread; a part whose thread cannot be started is formatted on
@@ -98,7 +79,8 @@ bool is_unit(kelv_unit unit) {
   return unit == KELV_UNIT_HOST_SECONDS || unit == KELV_UNIT_DAYS || unit == KELV_UNIT_UNIX_SECONDS;
 }
 
-// The format and width of a call: width 0 is the format's default.
+}  // namespace
+
 kelv_status resolve(const kelv_host* host, const char* format, int width, kelv_unit unit,
                     const host::format_entry*& entry, int32_t& chosen) {
   if (host == nullptr || format == nullptr) return fail(KELV_ERR_ARGUMENT, "a null host or format name");
@@ -115,7 +97,6 @@ kelv_status resolve(const kelv_host* host, const char* format, int width, kelv_u
   return KELV_OK;
 }
 
-}  // namespace
 }  // namespace libkelv
 
 using libkelv::fail;
