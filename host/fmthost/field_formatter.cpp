@@ -10,11 +10,12 @@ field_formatter::field_formatter(const chosen_format& format, int32_t width) : f
 }
 
 int32_t field_formatter::call(double value) {
+  int32_t status = RC_OK;
+  // A formatter is bound only at a width of the format's own.
+  if (bound_ != nullptr && kelv_formatter_call(bound_, value, field_.data(), &status) == KELV_OK) return status;
   if (width_ < format_.info.min_width) return RC_WIDTH_LOW;
   if (width_ > format_.info.max_width) return RC_WIDTH_HIGH;
-  int32_t status = RC_OK;
-  if (bound_ == nullptr || kelv_formatter_call(bound_, value, field_.data(), &status) != KELV_OK) return kLibraryRefused;
-  return status;
+  return kLibraryRefused;
 }
 
 }  // namespace fmthost

@@ -57,7 +57,7 @@ value_stream::value_stream(const chosen_format& format, int32_t width, const com
 
 void value_stream::value(std::string_view text, const place& where) {
   bad_kind kind;
-  if (std::string why; !format_value(text, kind, why)) {
+  if (std::string& why = why_; !format_value(text, kind, why)) {
     // A VALUE argument that reads like an option was meant to stand before the FORMAT.
     const bool argument = std::strcmp(where.kind, "value") == 0;
     return bad(where, text, argument ? why + option_hint(text) : why, kind);

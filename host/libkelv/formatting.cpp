@@ -14,18 +14,8 @@
 namespace libkelv {
 namespace {
 
-constexpr double kSecondsPerDay = 86400.0;
-// 1 January 1970 in host seconds: the 3653 days from 1960.
-constexpr double kUnixEpochInHostSeconds = 3653 * kSecondsPerDay;
 // More threads than this share an array as this many would.
 constexpr unsigned kMostThreads = 256;
-
-template <kelv_unit Unit>
-double in_host_seconds(double value) {
-  if constexpr (Unit == KELV_UNIT_DAYS) return value * kSecondsPerDay;
-  if constexpr (Unit == KELV_UNIT_UNIX_SECONDS) return value + kUnixEpochInHostSeconds;
-  return value;
-}
 
 template <kelv_unit Unit>
 void format_range(const array_job& job, size_t begin, size_t end) {
@@ -46,15 +36,6 @@ void format_range(const array_job& job, size_t begin, size_t end) {
 }
 
 }  // namespace
-
-double host_seconds_of(kelv_unit unit, double value) {
-  switch (unit) {
-    case KELV_UNIT_DAYS: return in_host_seconds<KELV_UNIT_DAYS>(value);
-    case KELV_UNIT_UNIX_SECONDS: return in_host_seconds<KELV_UNIT_UNIX_SECONDS>(value);
-    case KELV_UNIT_HOST_SECONDS: break;
-  }
-  return in_host_seconds<KELV_UNIT_HOST_SECONDS>(value);
-}
 
 void format_part(const array_job& job, size_t begin, size_t end) {
   const host::calling_host_scope scope(*job.context);

@@ -22,8 +22,26 @@ struct array_job {
   const host::routine_context* context;
 };
 
+inline constexpr double kSecondsPerDay = 86400.0;
+// 1 January 1970 in host seconds: the 3653 days from 1960.
+inline constexpr double kUnixEpochInHostSeconds = 3653 * kSecondsPerDay;
+
 // A value of unit in the host's seconds, as the module is given it.
-double host_seconds_of(kelv_unit unit, double value);
+template <kelv_unit Unit>
+double in_host_seconds(double value) {
+  if constexpr (Unit == KELV_UNIT_DAYS) return value * kSecondsPerDay;
+  if constexpr (Unit == KELV_UNIT_UNIX_SECONDS) return value + kUnixEpochInHostSeconds;
+  return value;
+}
+
+inline double host_seconds_of(kelv_unit unit, double value) {
+  switch (unit) {
+    case KELV_UNIT_DAYS: return in_host_seconds<KELV_UNIT_DAYS>(value);
+    case KELV_UNIT_UNIX_SECONDS: return in_host_seconds<KELV_UNIT_UNIX_SECONDS>(value);
+    case KELV_UNIT_HOST_SECONDS: break;
+  }
+  return in_host_seconds<KELV_UNIT_HOST_SECONDS>(value);
+}
 
 // Values begin to end of the job, with the job's host as the thread's.
 void format_part(const array_job& job, size_t begin, size_t end);
