@@ -41,11 +41,18 @@ PANDAS_YEARS = (-8898940800.0, 9530265599.0)
 
 
 def best_seconds(runs, call):
-    best = float("inf")
+    return interleaved(runs, call)[0]
+
+
+def interleaved(runs, *calls):
+    """The fastest time of each call, the calls taking turns, so that a busy
+    stretch of the machine does not hit one of them only."""
+    best = [float("inf")] * len(calls)
     for _ in range(runs):
-        start = time.perf_counter()
-        call()
-        best = min(best, time.perf_counter() - start)
+        for i, call in enumerate(calls):
+            start = time.perf_counter()
+            call()
+            best[i] = min(best[i], time.perf_counter() - start)
     return best
 
 
@@ -85,16 +92,19 @@ def dask_rows_per_second(values, runs):
     with distributed.LocalCluster(n_workers=DASK_WORKERS, threads_per_worker=1, processes=True, host="127.0.0.1",
                                   dashboard_address=None, silence_logs=40) as cluster, \
             distributed.Client(cluster) as client:
-        data = client.persist(dd.from_pandas(series, npartitions=4 * DASK_WORKERS))
-        distributed.wait(data)
-
-        def on_cluster():
+        cluster_s = float("inf")
+        # A first run in which each worker opens its host, then the runs
+        # timed; each on values of a name of its own, so that no result of
+        # an earlier run is reused.
+        for run in range(runs + 1):
+            data = client.persist(dd.from_pandas(series, npartitions=4 * DASK_WORKERS, name=f"bench-values-{run}"))
+            distributed.wait(data)
+            start = time.perf_counter()
             fields = client.persist(kelv.dask.format(data, "DTWKDATX", as_bytes=True))
             distributed.wait(fields)
-            del fields
-
-        on_cluster()  # each worker opens its host
-        cluster_s = best_seconds(runs, on_cluster)
+            if run:
+                cluster_s = min(cluster_s, time.perf_counter() - start)
+            del data, fields
     local_s = best_seconds(runs, lambda: kelv.format(series, "DTWKDATX", as_bytes=True))
     return len(values) / cluster_s, len(values) / local_s
 
@@ -102,7 +112,7 @@ def dask_rows_per_second(values, runs):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--values", type=int, default=10_000_000)
-    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--quick", action="store_true", help="1 M values, one run: a check that it works")
     args = parser.parse_args()
     if args.quick:
@@ -122,10 +132,12 @@ def main():
     goals = []
     for label, name, width, pattern in CASES:
         out = np.empty(n, dtype=f"S{width}")
-        library_s = best_seconds(args.runs, lambda: library.format_array(name, width, values, out))
-        bytes_s = best_seconds(args.runs, lambda: kelv.format(values, name, width, as_bytes=True))
-        str_s = best_seconds(args.runs, lambda: kelv.format(values, name, width))
-        threads_s = best_seconds(args.runs, lambda: kelv.format(values, name, width, as_bytes=True, threads=THREADS))
+        library_s, bytes_s, str_s, threads_s = interleaved(
+            args.runs,
+            lambda: library.format_array(name, width, values, out),
+            lambda: kelv.format(values, name, width, as_bytes=True),
+            lambda: kelv.format(values, name, width),
+            lambda: kelv.format(values, name, width, as_bytes=True, threads=THREADS))
         strftime_s = best_seconds(1, lambda: sample.dt.strftime(pattern).str.rjust(width)) * n / len(sample)
         # The same text, so that the comparison is fair.
         assert (sample.dt.strftime(pattern).str.rjust(width) == sample.kelv.format(name, width)).all(), label

@@ -342,6 +342,32 @@ TEST(BadInput, ANulByteIsNamedAsSuch) {
             "fmthost: 3 errors: 3 bad values\n");
 }
 
+TEST(BadInput, Utf16InputIsNamedAsSuch) {
+  // With a byte-order mark the input is refused as a whole; without one,
+  // each value says it is UTF-16 text.
+  const std::string marked("\xFF\xFE" "2\0" "0\0" "2\0" "6\0" "\n\0", 12);
+  const run_result r = run({"format", "DTDATE"}, marked);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "fmthost: standard input is UTF-16 text (it starts with a UTF-16 byte-order mark); fmthost "
+                   "reads UTF-8 (iconv -f UTF-16 -t UTF-8 converts it)\n");
+  const run_result bare = run({"format", "DTDATE"}, marked.substr(2));
+  EXPECT_EQ(bare.status, 1);
+  EXPECT_TRUE(contains(bare.err, "line 1: \"2\\x000\\x002\\x006\\x00\": the value holds NUL bytes between its "
+                                 "characters: the input is UTF-16 text")) << bare.err;
+}
+
+TEST(BadInput, AnOptionAfterTheFormatIsToldWhereOptionsGo) {
+  const run_result r = run({"format", "DTDATE", "-w", "7"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "???????\n01Jan60\n");
+  EXPECT_TRUE(contains(r.err, "value 1: \"-w\": not a number of seconds, an ISO date (2026-03-09), a date-time "
+                              "(2026-03-09T14:30:00), @UNIX-SECONDS, now or '.' (\"-w\" comes after the FORMAT, "
+                              "where every word is a VALUE: options stand before it)\n")) << r.err;
+  // A value that only looks like one, such as -1.5, gets no hint.
+  EXPECT_FALSE(contains(run({"format", "DTDATE", "-1.5x"}).err, "comes after the FORMAT"));
+}
+
 // The day of now, as the C library shows the current time in UTC.
 std::string todays_field() {
   const time_t now = time(nullptr);

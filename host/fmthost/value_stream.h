@@ -66,8 +66,8 @@ class value_stream {
   // A line read, or held back to be read again after a record that failed.
   struct held_line {
     std::string text;
-    uint64_t number;
-    bool overlong;  // its rest is still in the reader
+    uint64_t number = 0;
+    bool overlong = false;  // its rest is still in the reader
   };
 
   // Formats text into formatter_.field(); false, with the reason and its
