@@ -121,9 +121,9 @@ bool parse_command_line(int argc, char* const* argv, command_line& out, std::str
       if (long_form && optopt != 0) {
         error = "option " + option_named(text, optopt) + " takes no value";
       } else if (long_form && long_options_matching(option_named(text, 0).substr(2)) > 1) {
-        error = "option " + quoted(option_named(text, 0)) + " is ambiguous";
+        error = "option " + fmthost::quoted(option_named(text, 0)) + " is ambiguous";
       } else {
-        error = "unknown option " + quoted(long_form ? option_named(text, 0) : option_named(text, optopt));
+        error = "unknown option " + fmthost::quoted(long_form ? option_named(text, 0) : option_named(text, optopt));
       }
       return false;
     }
