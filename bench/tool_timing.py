@@ -5,7 +5,8 @@ and line breaks). The files are made once, from a fixed seed, in DIR.
 
 For each fmthost given (e.g. a build of main and one of a branch) it prints
 the fastest wall time of the runs, interleaved so that a busy stretch of
-the machine hits every binary alike, and, with --callgrind, the
+the machine hits every binary alike ("-" where a binary cannot run the
+command), and, with --callgrind, the
 instructions callgrind counts for a smaller copy of each file, which repeat
 exactly from run to run.
 
@@ -69,20 +70,20 @@ def made_file(directory, name, make):
 
 
 def wall_time(tool, args, path):
+    """Seconds of one run; None when the tool cannot run the command (status 2, e.g. an option it lacks)."""
     with open(path, "rb") as source:
         start = time.perf_counter()
-        subprocess.run([tool] + args, stdin=source, stdout=subprocess.DEVNULL, check=True)
-        return time.perf_counter() - start
+        run = subprocess.run([tool] + args, stdin=source, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return None if run.returncode == 2 else time.perf_counter() - start
 
 
 def instructions(tool, args, path):
     with tempfile.TemporaryDirectory() as scratch, open(path, "rb") as source:
         out = os.path.join(scratch, "callgrind.out")
         run = subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", tool] + args,
-                             stdin=source, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
-                             check=True)
+                             stdin=source, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         found = re.search(r"Collected : (\d+)", run.stderr)
-        return int(found.group(1)) if found else None
+        return int(found.group(1)) if found and run.returncode != 2 else None
 
 
 def main():
@@ -109,11 +110,13 @@ def main():
         for tool in options.tools:
             for label, args, path in cases:
                 t = wall_time(tool, args, path)
-                best[tool, label] = min(best.get((tool, label), t), t)
+                if t is not None:
+                    best[tool, label] = min(best.get((tool, label), t), t)
     print("| fmthost | " + " | ".join(f"{label} (s)" for label, _, _ in cases) + " |")
     print("|---|" + "---|" * len(cases))
     for tool in options.tools:
-        print(f"| {tool} | " + " | ".join(f"{best[tool, label]:.3f}" for label, _, _ in cases) + " |")
+        print(f"| {tool} | " + " | ".join(f"{best[tool, label]:.3f}" if (tool, label) in best else "-"
+                                          for label, _, _ in cases) + " |")
 
     if options.callgrind:
         small_dates = made_file(options.dir, f"dates_{options.callgrind_lines}.txt",
@@ -127,7 +130,8 @@ def main():
         print("| fmthost | " + " | ".join(label for label, _, _ in small) + " |")
         print("|---|" + "---|" * len(small))
         for tool in options.tools:
-            print(f"| {tool} | " + " | ".join(str(instructions(tool, args, path)) for _, args, path in small) + " |")
+            counts = (instructions(tool, args, path) for _, args, path in small)
+            print(f"| {tool} | " + " | ".join("-" if n is None else str(n) for n in counts) + " |")
     return 0
 
 

@@ -15,8 +15,9 @@ inline constexpr int32_t RANGE_IN = 0;
 inline constexpr int32_t RANGE_OUT = 1;
 inline constexpr int32_t RANGE_MISSING = 2;
 
-// The supported day range: 1 January 1582 to 31 December 20000 of the
-// host's calendar, lower bound inclusive, upper bound exclusive.
+// The supported day range, lower bound inclusive, upper bound exclusive:
+// days -138061 to 6589335, with day 0 on 1 January 1960 the days from
+// 1 January 1582 to 31 December 20000 of the reference host's calendar.
 inline constexpr double RANGE_FIRST_DAY = -138061.0;
 inline constexpr double RANGE_DAY_LIMIT = 6589336.0;
 inline constexpr double RANGE_FIRST_SECOND = -11928470400.0;   // RANGE_FIRST_DAY * 86400

@@ -59,8 +59,11 @@ inline void write_month_abbreviation(char* p, frame::name_entry name) {
   if (name[0] >= MONTH_ABBREVIATION_LENGTH) {
     __builtin_memcpy(p, name + 1, MONTH_ABBREVIATION_LENGTH);
   } else {
-    p[0] = p[1] = p[2] = FIELD_BLANK;
-    __builtin_memcpy(p, name + 1, name[0]);
+    // One or two characters, each moved on its own: no call of a byte copy.
+    static_assert(MONTH_ABBREVIATION_LENGTH == 3);
+    p[0] = name[0] > 0 ? static_cast<char>(name[1]) : FIELD_BLANK;
+    p[1] = name[0] > 1 ? static_cast<char>(name[2]) : FIELD_BLANK;
+    p[2] = FIELD_BLANK;
   }
 }
 
@@ -71,24 +74,23 @@ inline void zero_first_year_position(char* p) {
 
 // yy: a year above 100 reduced modulo 100; a year of exactly 100 is not
 // reduced and shows as stars, like a negative year of two digits or more.
+// Every year of the day range takes the pair of its last two digits.
+inline constexpr int64_t FIRST_REDUCED_YEAR = SHORT_YEAR_MODULUS + 1;
 inline void write_short_year(char* p, int64_t year) {
-  // Every year of the day range: a 32-bit remainder, digits from the table
-  // (wzclchr's blank before a single digit would become 0 all the same).
-  if (year >= 0 && year <= UINT32_MAX && year != SHORT_YEAR_MODULUS) {
-    write_digit_pair(p, static_cast<uint32_t>(year) % static_cast<uint32_t>(SHORT_YEAR_MODULUS));
+  if (truncation_within(year, FIRST_REDUCED_YEAR, LAST_TWO_DIGITS_LIMIT - FIRST_REDUCED_YEAR)) {
+    write_pair(p, last_two_digits_pair(static_cast<uint32_t>(year)));
     return;
   }
-  if (year > SHORT_YEAR_MODULUS) year %= SHORT_YEAR_MODULUS;
-  (void)wzclchr(year, p, SHORT_YEAR_DIGITS);
+  (void)wzclchr(year > SHORT_YEAR_MODULUS ? year % SHORT_YEAR_MODULUS : year, p, SHORT_YEAR_DIGITS);
   zero_first_year_position(p);
 }
 
 // yyyy: never reduced; a year of five characters or more shows as stars.
 inline void write_long_year(char* p, int64_t year) {
-  if (year >= 1000 && year <= 9999) {
+  if (truncation_within(year, FIRST_FOUR_DIGIT_YEAR, FOUR_DIGIT_YEARS)) {
     const auto y = static_cast<uint32_t>(year);
-    write_digit_pair(p, y / 100);
-    write_digit_pair(p + 2, y % 100);
+    write_pair(p, hundreds_pair(y));
+    write_pair(p + 2, last_two_digits_pair(y));
     return;
   }
   (void)wzclchr(year, p, LONG_YEAR_DIGITS);

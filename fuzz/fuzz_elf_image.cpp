@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/loader/elf_image.h"
+#include "host/protocol/elf_image.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // picks the case: raw bytes, which must never be read out of bounds and,
 // when accepted, give a finite value (a NaN only for "."); or a date-time
 // with a zone built from the input, whose value must be the one the C
-// library's timegm() gives for the same fields.
+// library's timegm() gives for the same fields, on the day they name.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +52,12 @@ void check_zoned(fuzz_input& in) {
   tm.tm_min = in.small(0, 59);
   tm.tm_sec = in.small(0, 59);
   const char separator = in.flag() ? 'T' : ' ';
+  // A fraction of up to 20 digits, nines more often than not, as at the
+  // end of a day.
+  const int fraction_digits = in.small(0, 20);
+  const bool nines = in.flag();
+  std::string fraction;
+  for (int i = 0; i < fraction_digits; ++i) fraction += nines ? '9' : static_cast<char>('0' + in.small(0, 9));
   const int zone = in.small(0, 2);  // none, Z, an offset
   const bool ahead = in.flag();
   const int offset_hour = in.small(0, 23);
@@ -59,6 +65,7 @@ void check_zoned(fuzz_input& in) {
   char text[64];
   int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d%c%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
                         tm.tm_mday, separator, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  if (!fraction.empty()) n += std::snprintf(text + n, sizeof text - static_cast<size_t>(n), ".%s", fraction.c_str());
   long long ahead_of_utc = 0;
   if (zone == 1) {
     std::snprintf(text + n, sizeof text - static_cast<size_t>(n), "Z");
@@ -69,8 +76,14 @@ void check_zoned(fuzz_input& in) {
   }
   const parsed_value v = parse_value(text);
   if (!v.ok) fail(text, v.error.c_str());
-  const double expected = static_cast<double>(timegm(&tm) - ahead_of_utc) + fmthost::kUnixEpochInHostSeconds;
-  if (v.value != expected) fail(text, "not the moment timegm() gives");
+  const double whole = static_cast<double>(timegm(&tm) - ahead_of_utc) + fmthost::kUnixEpochInHostSeconds;
+  // The day a format takes from the value is the day of the whole seconds,
+  // whatever the fraction; below the day's last second the value is the
+  // whole seconds plus the fraction as strtod reads it.
+  const double day = std::floor(whole / 86400.0);
+  if (std::floor(v.value / 86400.0) != day) fail(text, "not on the day of the moment timegm() gives");
+  const double part = fraction.empty() ? 0.0 : std::strtod(("0." + fraction).c_str(), nullptr);
+  if (whole - day * 86400.0 < 86399.0 && v.value != whole + part) fail(text, "not the moment timegm() gives");
 }
 
 }  // namespace

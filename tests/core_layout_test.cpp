@@ -744,26 +744,8 @@ TEST_F(Layouts, MonthNamesAreCopiedAsStoredAndShortOnesPadded) {
   }
 }
 
-// The host's table as the module finds it, by the same walk from the gcb.
-const uint8_t** name_table_of(host::reference_host& h) {
-  const auto word = [](const void* base, size_t offset) {
-    const uint8_t* w;
-    std::memcpy(&w, static_cast<const uint8_t*>(base) + offset, sizeof w);
-    return w;
-  };
-  const uint8_t* b2 = word(word(h.gcb(), GCB_WALK_START), WALK_B1_TO_B2);
-  for (const uint8_t* link = word(b2, WALK_B2_TO_FIRST); link != nullptr;) {
-    const uint8_t* node = word(link, WALK_LINK_TO_NODE);
-    if (node == nullptr) break;
-    const uint8_t* table = word(word(word(node, WALK_NODE_TO_A), WALK_A_TO_B), WALK_B_TO_TABLE);
-    if (table != nullptr) return reinterpret_cast<const uint8_t**>(const_cast<uint8_t*>(table));
-    link = word(node, WALK_NODE_NEXT);
-  }
-  return nullptr;
-}
-
 TEST_F(Layouts, NullMonthEntryIsNeverFollowed) {
-  const uint8_t** table = name_table_of(world().host);
+  const uint8_t** table = kelv_test::name_table_of(world().host);
   ASSERT_NE(table, nullptr);
   const uint8_t* february = table[NAME_MONTH_BASE + 2];
   table[NAME_MONTH_BASE + 2] = nullptr;

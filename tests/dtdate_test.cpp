@@ -324,9 +324,16 @@ TEST_F(Dtdate, UncheckedWidthsOutsideTheLayoutStayInTheField) {
     const outcome o = run(seconds(day_of(2005, 2, 4)), c.width, 0, 0);
     EXPECT_EQ(o.status, c.status);
     EXPECT_EQ(o.text, stars(c.width));
+    EXPECT_EQ(o.outlen, c.width) << "outlen is the width, even a negative one";
+    EXPECT_FALSE(g_watch.zday_argument.has_value()) << "the calendar routines are not asked";
     const outcome out_of_range = run(kInf, c.width, 0, 0);
     EXPECT_EQ(out_of_range.status, RC_OUT_OF_RANGE);
     EXPECT_EQ(out_of_range.text, stars(c.width));
+    EXPECT_EQ(out_of_range.outlen, c.width);
+    // A missing value goes to the host whatever the width.
+    g_watch.missing_status = 0x4321;
+    EXPECT_EQ(run(kNaN, c.width, 0, 0).status, 0x4321);
+    g_watch.missing_status.reset();
   }
 }
 

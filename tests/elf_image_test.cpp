@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "frame/host_records.h"
-#include "host/loader/elf_image.h"
+#include "host/protocol/elf_image.h"
 #include "host/loader/module_loader.h"
 
 namespace {

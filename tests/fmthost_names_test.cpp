@@ -311,14 +311,15 @@ TEST(NamesOfLcTime, FollowLcAllThenLcTimeThenLang) {
   r = run_fmthost(args, {{"LC_TIME", "xx_YY.UTF-8"}});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "fmthost: the locale \"xx_YY.UTF-8\" (of LC_TIME) is not installed\n");
+  EXPECT_EQ(r.err,
+            "fmthost: the locale \"xx_YY.UTF-8\" (of LC_TIME) is not installed (locale -a lists the system's "
+            "locales; those of the directories LOCPATH names count too)\n");
 }
 
 TEST(NamesOfALocale, ThatFitNoSingleByteSetAreRefusedInOneLine) {
   NEEDS_COMPILED_LOCALES();
-  // The character as the terminal shows it, or its number alone where the
-  // terminal has no such character.
-  for (const auto& [user_locale, character] : {std::pair{"C.UTF-8", "U+0412 'В'"}, std::pair{"C", "U+0412"}}) {
+  // The character by its number, whatever the terminal can show.
+  for (const auto& [user_locale, character] : {std::pair{"C.UTF-8", "U+0412"}, std::pair{"C", "U+0412"}}) {
     const kelv_test::program_run r =
         run_fmthost({"format", "--names", "mixed_XX.UTF-8", "DTDATE", "0"}, {{"LC_ALL", user_locale}});
     EXPECT_EQ(r.status, 2);

@@ -342,6 +342,32 @@ TEST(BadInput, ANulByteIsNamedAsSuch) {
             "fmthost: 3 errors: 3 bad values\n");
 }
 
+TEST(BadInput, Utf16InputIsNamedAsSuch) {
+  // With a byte-order mark the input is refused as a whole; without one,
+  // each value says it is UTF-16 text.
+  const std::string marked("\xFF\xFE" "2\0" "0\0" "2\0" "6\0" "\n\0", 12);
+  const run_result r = run({"format", "DTDATE"}, marked);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "fmthost: standard input is UTF-16 text (it starts with a UTF-16 byte-order mark); fmthost "
+                   "reads UTF-8 (iconv -f UTF-16 -t UTF-8 converts it)\n");
+  const run_result bare = run({"format", "DTDATE"}, marked.substr(2));
+  EXPECT_EQ(bare.status, 1);
+  EXPECT_TRUE(contains(bare.err, "line 1: \"2\\x000\\x002\\x006\\x00\": the value holds NUL bytes between its "
+                                 "characters: the input is UTF-16 text")) << bare.err;
+}
+
+TEST(BadInput, AnOptionAfterTheFormatIsToldWhereOptionsGo) {
+  const run_result r = run({"format", "DTDATE", "-w", "7"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "???????\n01Jan60\n");
+  EXPECT_TRUE(contains(r.err, "value 1: \"-w\": not a number of seconds, an ISO date (2026-03-09), a date-time "
+                              "(2026-03-09T14:30:00), @UNIX-SECONDS, now or '.' (\"-w\" comes after the FORMAT, "
+                              "where every word is a VALUE: options stand before it)\n")) << r.err;
+  // A value that only looks like one, such as -1.5, gets no hint.
+  EXPECT_FALSE(contains(run({"format", "DTDATE", "-1.5x"}).err, "comes after the FORMAT"));
+}
+
 // The day of now, as the C library shows the current time in UTC.
 std::string todays_field() {
   const time_t now = time(nullptr);
@@ -360,6 +386,28 @@ TEST(FormatCommand, NowIsTheMomentOfReading) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.out == before || r.out == after) << r.out << " is neither " << before << " nor " << after;
   EXPECT_TRUE(from_input.out == before || from_input.out == after) << from_input.out;
+}
+
+TEST(FormatCommand, SaysOnceWhichValueDoesNotFitItsWidth) {
+  // Five-digit years with the longest English names are cut at 17 and 29;
+  // the first is named with the width that holds it, and nothing fails.
+  const run_result cut = run({"format", "-w", "29", "DTWKDATX", "2026-03-09", "13819-09-25", "13819-09-27"});
+  EXPECT_EQ(cut.status, 0);
+  EXPECT_EQ(cut.out, "         Monday, 9 March 2026\n Wednesday, 25 September 1381\n   Friday, 27 September 13819\n");
+  EXPECT_EQ(cut.err,
+            "fmthost: value 2: \"13819-09-25\" does not fit width 29 of DTWKDATX, which shows it as \" Wednesday, 25 "
+            "September 1381\"; width 30 holds it (fmthost widths DTWKDATX VALUE shows every width)\n");
+  const run_result lines = run({"format", "-w", "17", "--field", "2", "DTWKDATX"}, "a\t2026-03-09\nb\t13819-09-25\n");
+  EXPECT_EQ(lines.status, 0);
+  EXPECT_EQ(lines.out, "a\t  Mon, 9 Mar 2026\nb\t Wed, 25 Sep 1381\n");
+  EXPECT_TRUE(contains(lines.err, "line 2, field 2: \"13819-09-25\" does not fit width 17 of DTWKDATX")) << lines.err;
+  // Stars for a year no width holds; none for a day outside the range.
+  const run_result stars = run({"format", "-w", "9", "DTDATE", "-11928470401", "13819-09-25"});
+  EXPECT_EQ(stars.out, "*********\n25Sep****\n");
+  EXPECT_EQ(stars.err,
+            "fmthost: value 2: \"13819-09-25\" does not fit width 9 of DTDATE, which shows it as \"25Sep****\"; no "
+            "width holds it whole (fmthost widths DTDATE VALUE shows every width)\n");
+  EXPECT_EQ(run({"format", "-w", "9", "DTDATE", "-11928470401", "9999-12-31"}).err, "");
 }
 
 TEST(BadInput, ALeapDayOnlyInALeapYear) {
@@ -399,8 +447,10 @@ INSTANTIATE_TEST_SUITE_P(
         refusal_case{{"format", "-w", "seven", "DTDATE"}, "width \"seven\" is not a whole number"},
         refusal_case{{"format", "-w", "7.0", "DTDATE"}, "width \"7.0\" is not a whole number"},
         refusal_case{{"format", "DTNOPE"}, "unknown format \"DTNOPE\"; known formats: DTDATE, DTWKDATX"},
-        refusal_case{{"format", "--names", "xx", "DTDATE"}, "no name set \"xx\"; known name sets: "},
-        refusal_case{{"format", "--names", "", "DTDATE"}, "no name set \"\"; known name sets: "},
+        refusal_case{{"format", "--names", "xx", "DTDATE"}, "no name set \"xx\": neither a built-in set (en, nl), "},
+        refusal_case{{"format", "--names", "", "DTDATE"}, "no name set \"\": neither a built-in set (en, nl), "},
+        refusal_case{{"format", "--names", "xx_NOWHERE.UTF-8", "DTDATE"},
+                     "locale -a lists the system's; those of the directories LOCPATH names count too)"},
         refusal_case{{"format", "--bogus", "DTDATE"}, "unknown option \"--bogus\""},
         refusal_case{{"frobnicate"}, "unknown command \"frobnicate\""},
         refusal_case{{"format", "--n", "x", "DTDATE"}, "option \"--n\" is ambiguous"},
@@ -503,6 +553,8 @@ TEST(WidthsCommand, TakesEveryValueForm) {
   EXPECT_EQ(run({"widths", "--unix", "DTDATE", "0"}).out, "5  01Jan\n6   01Jan\n7  01Jan70\n8   01Jan70\n9  01Jan1970\n");
   EXPECT_EQ(run({"widths", "DTDATE", "2026-03-09 23:30:00-01:00"}).out,
             "5  10Mar\n6   10Mar\n7  10Mar26\n8   10Mar26\n9  10Mar2026\n");
+  EXPECT_EQ(run({"widths", "--as-written", "DTDATE", "2026-03-09 23:30:00-01:00"}).out,
+            "5  09Mar\n6   09Mar\n7  09Mar26\n8   09Mar26\n9  09Mar2026\n");
 }
 
 TEST(WidthsCommand, ShowsBlanksOnRequestInTheTerminalsCharacterSet) {

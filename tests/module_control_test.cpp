@@ -2,7 +2,12 @@
 // process, and the registration protocol with the host's allocator.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "frame/host_records.h"
@@ -211,6 +216,53 @@ TEST(RegistrationDeathTest, RefusedMemoryWithTheDefaultExitEndsTheProcess) {
         world().kelvamit->entry()(REQUEST_FORMAT_LIST);
       },
       ::testing::ExitedWithCode(1016 & 0xFF), "1016");
+}
+
+// Before mcn_main a module's gcb anchor is null: the version query works,
+// and the registration entry and the format function read through the
+// anchor at once and end the process. Each module is loaded from a copy of
+// its file, which dlopen loads anew and nobody has started.
+TEST(ModuleControlDeathTest, BeforeTheStartOnlyTheVersionQueryWorks) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    const char* file;
+    const char* entry;
+    const char* format;
+    int32_t width;
+  } modules[] = {{"kelvanor.so", "kelvanor", "zfmdtwk", 29}, {"kelvamit.so", "kelvamit", "zfmdtda", 7}};
+  for (const auto& m : modules) {
+    SCOPED_TRACE(m.file);
+    char dir[] = "/tmp/kelv-unstarted-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string copy = std::string(dir) + "/" + m.file;
+    std::filesystem::copy_file(host::build_module_dir() + "/" + m.file, copy);
+    void* handle = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::filesystem::remove_all(dir);  // the module stays mapped; a death test's child removes its own copy
+    ASSERT_NE(handle, nullptr) << dlerror();
+    ASSERT_NE(dlsym(handle, "mcn_main"), world().kelvanor->symbol("mcn_main"));
+    EXPECT_EQ(*static_cast<void* const*>(dlsym(handle, "v_global_gcb_anchor")), nullptr);
+
+    alignas(8) unsigned char version[VERINFO_SIZE];
+    EXPECT_EQ(reinterpret_cast<version_query>(dlsym(handle, "tkvercn1"))(version), 0);
+
+    const auto entry = reinterpret_cast<registration_entry>(dlsym(handle, m.entry));
+    const auto format = reinterpret_cast<format_function>(dlsym(handle, m.format));
+    ASSERT_TRUE(entry && format);
+    EXPECT_DEATH(entry(REQUEST_FORMAT_LIST), "");
+    EXPECT_DEATH(
+        {
+          double value = 86400.0 * 24174;
+          char field[29];
+          fmtctx ctx{};
+          ctx.width = ctx.width2 = m.width;
+          ctx.value = &value;
+          ctx.out = field;
+          ctx.flags = FMT_VALIDATE;
+          (void)format(&ctx);
+        },
+        "");
+    dlclose(handle);
+  }
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/loader/elf_image.h"
+#include "host/protocol/elf_image.h"
 #include "host/loader/module_loader.h"
 #include "kelv/host_interface.h"
 

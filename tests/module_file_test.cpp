@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "host/refhost/host_calendar.h"
-#include "host/loader/module_file.h"
+#include "host/protocol/module_file.h"
 #include "host/loader/module_loader.h"
 #include "tests/module_fixture.h"
 #include "tests/run_program.h"
@@ -546,6 +546,7 @@ TEST_F(Installation, AMovedPrefixFindsItsOwnModulesAndNoOthers) {
   const kelv_test::program_run none = run({"format", "DTDATE", "2026-03-09"});
   EXPECT_EQ(none.status, 2);
   EXPECT_EQ(none.err, "fmthost: no modules found in " + modules.string() +
+                          " (the modules installed with the library)"
                           "\n  (name modules with --module MODULE or KELV_MODULE_PATH=DIR:DIR)\n");
 }
 

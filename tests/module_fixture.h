@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/fmtctx.h"
+#include "frame/host_records.h"
 #include "host/loader/module_loader.h"
 #include "host/refhost/reference_host.h"
 
@@ -194,6 +195,24 @@ inline int64_t gregorian_day(int64_t y, int m, int d) {
   const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;  // [0, 365]
   const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;           // [0, 146096]
   return era * 146097 + doe - 719468 + kUnixEpochDay;  // days from 1970, then from 1960
+}
+
+// The host's table as the module finds it, by the same walk from the gcb.
+inline const uint8_t** name_table_of(host::reference_host& h) {
+  const auto word = [](const void* base, size_t offset) {
+    const uint8_t* w;
+    std::memcpy(&w, static_cast<const uint8_t*>(base) + offset, sizeof w);
+    return w;
+  };
+  const uint8_t* b2 = word(word(h.gcb(), GCB_WALK_START), WALK_B1_TO_B2);
+  for (const uint8_t* link = word(b2, WALK_B2_TO_FIRST); link != nullptr;) {
+    const uint8_t* node = word(link, WALK_LINK_TO_NODE);
+    if (node == nullptr) break;
+    const uint8_t* table = word(word(word(node, WALK_NODE_TO_A), WALK_A_TO_B), WALK_B_TO_TABLE);
+    if (table != nullptr) return reinterpret_cast<const uint8_t**>(const_cast<uint8_t*>(table));
+    link = word(node, WALK_NODE_NEXT);
+  }
+  return nullptr;
 }
 
 }  // namespace kelv_test

@@ -21,7 +21,8 @@ A C program is a ```c block; the command after it of the form
 "cc NAME.c $(pkg-config --cflags --libs kelv) -o NAME && ./NAME" compiles
 the block as NAME.c and runs it, with --library: pkg-config then answers
 with the flags of the build's library and headers, as it would for the
-installed ones.
+installed packages, and the dynamic loader finds the build's library as
+it would find theirs (LD_LIBRARY_PATH).
 
 A Python example, "PYTHONPATH=build/default/python /usr/bin/python3 -c
 '...'" (or with python3, which is then Debian's), runs with
@@ -60,7 +61,7 @@ SYSTEM_PYTHON = "/usr/bin/python3"
 PKG_CONFIG = """#!/bin/sh
 # The build's library and headers, as pkg-config gives the installed ones.
 [ "$*" = "--cflags --libs kelv" ] || exit 1
-echo "-I{include} -L{libdir} -lkelv -Wl,-rpath,{libdir}"
+echo "-I{include} -L{libdir} -lkelv"
 """
 ANY_LINES = "..."
 COMMAND_SECONDS = 30
@@ -161,11 +162,13 @@ def matches(expected, actual):
     return bool(actual) and actual[0] == expected[0] and matches(expected[1:], actual[1:])
 
 
-def run(command, scratch):
+def run(command, scratch, library_dir=None):
     environment = {key: value for key, value in os.environ.items()
                    if key != "KELV_MODULE_PATH" and not key.startswith("LC_") and key != "LANG"}
     environment["LC_ALL"] = "C.UTF-8"
     environment["PATH"] = os.path.join(scratch, "bin") + os.pathsep + environment.get("PATH", "")
+    if library_dir:
+        environment["LD_LIBRARY_PATH"] = library_dir
     done = subprocess.run(["bash", "-c", command], cwd=scratch, env=environment, stdout=subprocess.PIPE,
                           stderr=subprocess.STDOUT, timeout=COMMAND_SECONDS)
     text = done.stdout.decode("utf-8", errors="replace")
@@ -222,7 +225,7 @@ def main():
                 if compiled:
                     with open(os.path.join(scratch, compiled.group(1) + ".c"), "w") as f:
                         f.write(c_source)
-                actual = run(command, scratch)
+                actual = run(command, scratch, os.path.dirname(os.path.abspath(args.library)) if compiled else None)
                 ran += 1
                 if matches(expected, actual):
                     print(f"pass  {name}:{number}: {command}")

@@ -158,6 +158,19 @@ TEST(SwappedForm, EqualsTheSwapOfTheComposition) {
   // Most of the table lies within the lengths: 13 names by 25 texts, over
   // most widths.
   EXPECT_GT(compared, 10000);
+
+  // What the swap does to blanks, as the host is told: blanks that begin
+  // the month piece, and a blank just before the last shown year
+  // character, stand before the day.
+  names.weekdays[1] = "Monday";
+  world().host.use_names(names);
+  g_words = {" March", "9", "2026"};
+  EXPECT_FIELD(call("zfmwkdx", monday, 30).text, "         Monday,  9 March 2026");
+  names.weekdays[1] = "Mondaymondaymo";
+  world().host.use_names(names);
+  g_words = {"March", "9", "20 26"};
+  EXPECT_FIELD(call("zfmwkdx", monday, 29).text, " Mondaymondaymo,  9 March 202");
+  EXPECT_FIELD(call("zfmwkdx", monday, 30).text, " Mondaymondaymo, 9 March 20 26");
 }
 
 }  // namespace

@@ -296,6 +296,13 @@ TEST(WeekdayLayouts, DaysOutsideTheRangeShowStars) {
       EXPECT_EQ(run(layout.function(), day, 29).status, RC_OK) << layout.name << " day " << day;
     }
   }
+  // With day 0 on 1 January 1960 the window runs from 1 January 1582 to
+  // 31 December 20000 of the reference host's calendar, and to 26 December
+  // 20000 of the plain Gregorian one.
+  EXPECT_EQ(day_of(1582, 1, 1), -138061);
+  EXPECT_EQ(kelv_test::gregorian_day(1582, 1, 1), -138061);
+  EXPECT_EQ(day_of(20000, 12, 31), 6589335);
+  EXPECT_EQ(kelv_test::gregorian_day(20000, 12, 26), 6589335);
 }
 
 // A missing value handed to a layout goes to the host's routine with
@@ -507,6 +514,7 @@ const hostile_texts kHostileTexts[] = {
     {"year with a comma", kMonday, "Monday", {"March", "9", "20,26"}},
     {"pieces filling the field before the year", kMonday, "Monday", {"Marchmarchmarchma", "9", "2026"}},
     {"commas everywhere", kMonday, ",", {",", ",", ","}},
+    {"German", day_of(2026, 9, 24), "Donnerstag", {"September", "24", "2026"}},
 };
 
 // The host of one case: its weekday name in the table, its words from zwrdmdy.
@@ -572,6 +580,9 @@ TEST(WeekdayLayouts, HostileTextsGiveWholePiecesOrStars) {
   EXPECT_EQ(field("French, DDD", zfmwkdx(), 17), " lun, DDD mar 202");
   EXPECT_EQ(field("empty day", zfmwkdx(), 29), host_failure + std::string(29, '*'));
   EXPECT_EQ(field("day with a comma", zfmwkdx(), 29), "        Monday, 9, March 2026");
+  EXPECT_EQ(field("German", zfmwkdx(), 23), " Donnerstag, 24 Sep 202");
+  EXPECT_EQ(field("German", zfmwkdx(), 29), " Donnerstag, 24 September 202");
+  EXPECT_EQ(field("German", zfmwkdx(), 30), " Donnerstag, 24 September 2026");
   EXPECT_EQ(field("weekday of 24", zfmwkdx(), 37), " " + std::string(24, 'W') + ", 9 March 20");
   EXPECT_EQ(field("weekday of 24", zfmwkdt(), 37), std::string(24, 'W') + ", March 9, 20");
   EXPECT_EQ(field("weekday of 24", zfmwkdx(), 12), std::string(12, 'W'));
@@ -698,6 +709,15 @@ TEST(WeekdayLayouts, NoNameOrNoDateShowsStars) {
   world().host.set_routine(VEC_DATE, RTN_ZJULDAT, reinterpret_cast<void*>(&failing_zjuldat));
   expect_stars("no conversion");
   world().host.restore_routines();
+
+  // A null entry for the weekday that zwekday names.
+  const uint8_t** table = kelv_test::name_table_of(world().host);
+  ASSERT_NE(table, nullptr);
+  const uint8_t* monday_entry = table[NAME_WEEKDAY_BASE + 2];
+  table[NAME_WEEKDAY_BASE + 2] = nullptr;
+  expect_stars("null weekday entry");
+  EXPECT_EQ(run(zfmwkdx(), monday + 1, 29).text, "       Tuesday, 10 March 2026") << "other weekdays still shown";
+  table[NAME_WEEKDAY_BASE + 2] = monday_entry;
 
   world().host.disable_walk(true);
   expect_stars("walk disabled");

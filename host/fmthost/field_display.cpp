@@ -6,7 +6,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "host/refhost/charset_conversion.h"
+#include "host/text/charset_conversion.h"
 
 namespace fmthost {
 namespace {

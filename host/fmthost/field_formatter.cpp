@@ -1,25 +1,21 @@
 #include "host/fmthost/field_formatter.h"
 
-#include <cstring>
-
 namespace fmthost {
 
-field_formatter::field_formatter(const host::format_entry& format, int32_t width)
-    : format_(format), width_(width), field_(width >= 1 && width <= kMaxFieldWidth ? static_cast<size_t>(width) : 0, ' ') {}
+field_formatter::field_formatter(const chosen_format& format, int32_t width) : format_(format), width_(width) {
+  // Width 0 would be the format's default to the library.
+  if (width < format.info.min_width || width > format.info.max_width) return;
+  if (kelv_formatter_open(format.host, format.info.name, width, KELV_UNIT_HOST_SECONDS, &bound_) != KELV_OK) return;
+  field_.assign(static_cast<size_t>(width), ' ');
+}
 
 int32_t field_formatter::call(double value) {
-  if (width_ < 1) return RC_WIDTH_LOW;
-  if (width_ > kMaxFieldWidth) return RC_WIDTH_HIGH;
-  double cell = value;  // the format may write through value and restore it
-  fmtctx ctx;
-  std::memset(&ctx, 0, sizeof ctx);
-  ctx.width = width_;
-  ctx.decimals = 0;
-  ctx.value = &cell;
-  ctx.out = field_.data();
-  ctx.width2 = width_;
-  ctx.flags = FMT_VALIDATE;
-  return format_.function(&ctx);
+  int32_t status = RC_OK;
+  // A formatter is bound only at a width of the format's own.
+  if (bound_ != nullptr && kelv_formatter_call(bound_, value, field_.data(), &status) == KELV_OK) return status;
+  if (width_ < format_.info.min_width) return RC_WIDTH_LOW;
+  if (width_ > format_.info.max_width) return RC_WIDTH_HIGH;
+  return kLibraryRefused;
 }
 
 }  // namespace fmthost

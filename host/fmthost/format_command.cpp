@@ -97,20 +97,20 @@ int run_format(const command_line& cl) {
   if (int rc = choose_column(cl, column); rc != kExitOk) return rc;
 
   module_set set;
-  const host::format_entry* format = nullptr;
+  chosen_format format;
   field_display display;
   if (int rc = open_format(cl, cl.arguments[0], set, format, display); rc != kExitOk) return rc;
 
-  const int32_t width = cl.width.value_or(format->default_width);
+  const int32_t width = cl.width.value_or(format.info.default_width);
   // A width the format refuses is refused for every value: say so once.
-  field_formatter probe(*format, width);
-  if (const int32_t status = probe.call(0.0); refuses_record(status)) {
-    report(status_message(status, *format, cl.width ? cl.width_text : std::to_string(width), 0));
+  field_formatter probe(format, width);
+  if (const int32_t status = probe.call(0.0); refuses_record(status) || status == kLibraryRefused) {
+    report(status_message(status, format.info, cl.width ? cl.width_text : std::to_string(width), 0));
     return kExitUsage;
   }
 
   output_buffer out(STDOUT_FILENO);
-  value_stream stream(*format, width, cl, column, display, out);
+  value_stream stream(format, width, cl, column, display, out);
   bool input_read = true;
   if (cl.arguments.size() > 1) {
     for (size_t i = 1; i < cl.arguments.size() && !stream.stopped(); ++i) {

@@ -32,9 +32,13 @@ std::string module_name(const std::string& path) {
 // that the one a command uses comes first.
 std::vector<format_row> rows_of(const module_set& set) {
   std::vector<format_row> rows;
-  for (const auto& m : set.modules) {
-    for (const host::format_entry& f : m->formats()) {
-      rows.push_back({f.name, module_name(m->path()), m->path(), f.min_width, f.max_width, f.default_width});
+  for (size_t m = 0; m < kelv_module_count(set.host); ++m) {
+    kelv_module_info module;
+    kelv_format_info f;
+    if (kelv_module_at(set.host, m, &module) != KELV_OK) continue;
+    for (size_t i = 0; i < module.format_count; ++i) {
+      if (kelv_module_format_at(set.host, m, i, &f, nullptr, nullptr) != KELV_OK) continue;
+      rows.push_back({f.name, module_name(module.path), module.path, f.min_width, f.max_width, f.default_width});
     }
   }
   std::stable_sort(rows.begin(), rows.end(), [](const format_row& a, const format_row& b) { return a.name < b.name; });

@@ -4,11 +4,13 @@
 #include <cstring>
 #include <ctime>
 
-#include "kelv/host_interface.h"
 #include "host/fmthost/commands.h"
 #include "host/fmthost/joined_text.h"
 #include "host/fmthost/module_view.h"
 #include "host/fmthost/record_text.h"
+#include "host/protocol/module_file.h"
+#include "kelv/host_interface.h"
+#include "kelv/kelv.h"
 
 namespace fmthost {
 namespace {
@@ -87,22 +89,24 @@ void show_descriptor(const module_view& view, const pcn_desc& d) {
   row("descriptor kind", number(d.descriptor_kind));
 }
 
-void show_formats(const module_view& view, const host::loaded_module& module) {
+void show_formats(const module_view& view, const kelv_host* host, const kelv_module_info& module) {
   heading("formats (registration requests 1 and 2)");
-  for (const host::format_entry& f : module.formats()) {
-    row(f.name.c_str(), "widths " + std::to_string(f.min_width) + " to " + std::to_string(f.max_width) +
-                            ", default " + std::to_string(f.default_width) + ", item kind " +
-                            std::to_string(f.item->item_kind) + ", function " +
-                            view.name_of(reinterpret_cast<const void*>(f.function)));
+  for (size_t i = 0; i < module.format_count; ++i) {
+    kelv_format_info f;
+    const fmtitem* item = nullptr;
+    const void* function = nullptr;
+    if (kelv_module_format_at(host, 0, i, &f, &item, &function) != KELV_OK) continue;
+    row(f.name, "widths " + std::to_string(f.min_width) + " to " + std::to_string(f.max_width) + ", default " +
+                    std::to_string(f.default_width) + ", item kind " + std::to_string(item->item_kind) +
+                    ", function " + view.name_of(function));
   }
 }
 
-void show_version(const module_view& view, const host::loaded_module& module) {
+void show_version(const module_view& view, const kelv_host* host) {
   heading("version record (tkvercn1)");
-  const auto query = module.function<version_query>("tkvercn1");
-  if (!query) return row("query", "not exported");
   alignas(verinfo) unsigned char buffer[VERINFO_SIZE];
-  const int32_t result = query(buffer);
+  int32_t result = 0;
+  if (kelv_module_version(host, 0, buffer, sizeof buffer, &result) != KELV_OK) return row("query", "not exported");
   verinfo v;
   std::memcpy(&v, buffer, sizeof v);
   row("result", std::to_string(result));
@@ -131,23 +135,25 @@ int run_info(const command_line& cl) {
   if (!found) return report(error), kExitUsage;
   const std::string& path = *found;
 
-  // One read of the file: what is shown is what is loaded.
+  // The file as a host checks it, for what it shows of itself; then the
+  // module as the library loads it, for what its code answers.
   const host::module_file_result file = host::open_module_file(path);
   if (!file.file) return report(file.error), kExitUsage;
   module_set set;
-  host::load_result loaded = host::load_module(*file.file, set.host);
-  if (!loaded.module) return report(loaded.error), kExitUsage;
-  set.modules.push_back(std::move(loaded.module));
-  const host::loaded_module& module = *set.modules.front();
+  kelv_module_info module;
+  if (kelv_open_empty(&set.host) != KELV_OK || kelv_add_module(set.host, path.c_str()) != KELV_OK ||
+      kelv_module_at(set.host, 0, &module) != KELV_OK) {
+    return report(kelv_errmsg()), kExitUsage;
+  }
   const host::elf_image& elf = file.file->elf();
-  const std::optional<module_view> view = module_view::of(module, elf);
+  const std::optional<module_view> view = module_view::holding(module.image, elf);
   if (!view) return report(path + ": cannot find where the module was loaded"), kExitUsage;
 
   show_elf(path, elf);
-  show_image(*view, *module.image());
-  show_descriptor(*view, *module.descriptor());
-  show_formats(*view, module);
-  show_version(*view, module);
+  show_image(*view, *module.image);
+  show_descriptor(*view, *module.descriptor);
+  show_formats(*view, set.host, module);
+  show_version(*view, set.host);
   return kExitOk;
 }
 

@@ -1,45 +1,42 @@
-// The modules a command works with, loaded into one reference host: those
-// named by --module, else every *.so in the KELV_MODULE_PATH directories,
-// else the modules beside the tool: <prefix>/lib/kelv for the installed
-// <prefix>/bin/fmthost, or the build's modules directory for the tool in
-// its build tree. Both are found from the tool's own location, so a moved
-// installation finds its own modules and never a build's.
+// The modules a command works with, loaded into one host of the library:
+// those named by --module, else those the library finds by itself (every
+// *.so in the KELV_MODULE_PATH directories, else the modules installed
+// with it, or the build's for a library in its build tree).
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "host/loader/module_loader.h"
-#include "host/refhost/reference_host.h"
+#include "kelv/kelv.h"
 
 namespace fmthost {
 
 struct module_set {
-  // The host outlives the modules: members are destroyed in reverse order.
-  host::reference_host host;
-  std::vector<std::unique_ptr<host::loaded_module>> modules;
+  module_set() = default;
+  ~module_set() { kelv_close(host); }
+  module_set(const module_set&) = delete;
+  module_set& operator=(const module_set&) = delete;
+
+  kelv_host* host = nullptr;  // null until load_modules opens it
   // Files of a searched directory that did not load, each already
   // reported on standard error with the reason; the others are used.
   std::vector<std::string> skipped;
 
-  // The format registered under name, matched without regard to case;
-  // the first module that registered it wins.
-  const host::format_entry* find_format(const std::string& name) const;
   std::vector<std::string> format_names() const;  // sorted, each once
 };
 
 // Directories searched when no --module is given.
 std::vector<std::string> module_directories();
 
-// Loads the given modules (each a name or a path, see
+// Opens set.host with the given modules (each a name or a path, see
 // find_module), or the *.so files of module_directories() when
 // there are none. A named module that does not load is an error (false,
-// error set to one line naming the file and the reason). A file of a
-// searched directory that does not load is reported on standard error,
-// added to skipped, and the rest are still loaded, unless it failed for
-// want of the process's resources (open files, memory): that is an error.
+// error set to one line naming the file and the reason), and so is a
+// search that finds none. A file of a searched directory that does not
+// load is reported on standard error, added to skipped, and the rest are
+// still loaded, unless it failed for want of the process's resources
+// (open files, memory): that is an error.
 bool load_modules(const std::vector<std::string>& modules, module_set& set, std::string& error);
 
 // A module argument of --module, info or check. With a slash it is a path.

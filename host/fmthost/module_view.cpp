@@ -7,10 +7,6 @@
 
 namespace fmthost {
 
-std::optional<module_view> module_view::of(const host::loaded_module& module, const host::elf_image& elf) {
-  return holding(module.symbol("vi_mcn"), elf);
-}
-
 std::optional<module_view> module_view::holding(const void* anchor, const host::elf_image& elf) {
   if (!anchor) return std::nullopt;
   Dl_info info;

@@ -7,16 +7,15 @@
 #include <optional>
 #include <string>
 
-#include "host/loader/elf_image.h"
-#include "host/loader/module_loader.h"
+#include "host/protocol/elf_image.h"
 
 namespace fmthost {
 
 class module_view {
  public:
-  // False when the module's load address cannot be found.
-  static std::optional<module_view> of(const host::loaded_module& module, const host::elf_image& elf);
-  // The same for the module that holds anchor, an address inside it.
+  // The loaded module that holds anchor, an address inside it, seen
+  // through elf, its file's image; nullopt when the module's load address
+  // cannot be found.
   static std::optional<module_view> holding(const void* anchor, const host::elf_image& elf);
 
   // The file address of a run-time address, if it lies inside the image.

@@ -191,7 +191,10 @@ std::string wrapped(std::string_view text, size_t column) {
     const size_t space = text.find(' ');
     const std::string_view word = text.substr(0, space);
     if (used > column && used + 1 + word.size() > kHelpColumns) {
-      out += "\n" + std::string(column, ' ');
+      // Appended piece by piece: g++ 12 at -O3 warns wrongly (-Wrestrict)
+      // on a literal + string concatenation.
+      out += '\n';
+      out.append(column, ' ');
       used = column;
     } else if (used > column) {
       out += ' ';

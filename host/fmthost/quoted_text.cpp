@@ -21,8 +21,12 @@ std::string escaped(std::string_view text) {
 }
 
 std::string quoted(std::string_view text, size_t limit) {
-  const bool cut = text.size() > limit;
-  return "\"" + escaped(text.substr(0, limit)) + (cut ? "...\"" : "\"");
+  // Appended piece by piece: g++ 12 at -O3 warns wrongly (-Wrestrict) on
+  // a literal + string concatenation.
+  std::string out = "\"";
+  out += escaped(text.substr(0, limit));
+  out += text.size() > limit ? "...\"" : "\"";
+  return out;
 }
 
 }  // namespace fmthost

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/fmthost/field_formatter.h"
 #include "kelv/host_interface.h"
 
 namespace fmthost {
@@ -27,21 +28,23 @@ bool refuses_record(int32_t status) {
   return status == RC_WIDTH_LOW || status == RC_WIDTH_HIGH || status == RC_DEC_LOW || status == RC_DEC_HIGH;
 }
 
-std::string status_message(int32_t status, const host::format_entry& format, std::string_view width,
+std::string status_message(int32_t status, const kelv_format_info& format, std::string_view width,
                            int32_t decimals) {
+  const std::string name = format.name;
   const std::string w(width);
   const std::string d = std::to_string(decimals);
   switch (status) {
     case RC_OK: return "formatted";
     case RC_WIDTH_LOW:
-      return "width " + w + " is below the minimum " + std::to_string(format.min_width) + " of " + format.name;
+      return "width " + w + " is below the minimum " + std::to_string(format.min_width) + " of " + name;
     case RC_WIDTH_HIGH:
-      return "width " + w + " is above the maximum " + std::to_string(format.max_width) + " of " + format.name;
-    case RC_DEC_LOW: return "decimals " + d + " are below 0 for " + format.name;
-    case RC_DEC_HIGH: return "decimals " + d + " are more than " + format.name + " allows";
-    case RC_NUM_OVERFLOW: return "a number does not fit the field of " + format.name;
-    case RC_OUT_OF_RANGE: return "the day lies outside the range " + format.name + " can show";
-    default: return "status " + status_name(status) + " from " + format.name;
+      return "width " + w + " is above the maximum " + std::to_string(format.max_width) + " of " + name;
+    case RC_DEC_LOW: return "decimals " + d + " are below 0 for " + name;
+    case RC_DEC_HIGH: return "decimals " + d + " are more than " + name + " allows";
+    case RC_NUM_OVERFLOW: return "a number does not fit the field of " + name;
+    case RC_OUT_OF_RANGE: return "the day lies outside the range " + name + " can show";
+    case kLibraryRefused: return "the library refused the call of " + name + ": " + kelv_errmsg();
+    default: return "status " + status_name(status) + " from " + name;
   }
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/loader/module_loader.h"
+#include "kelv/kelv.h"
 
 namespace fmthost {
 
@@ -15,7 +15,7 @@ std::string status_name(int32_t status);
 // Why a call with this width (its text as the user gave it) and these
 // decimals was refused, e.g. "width 40 is above the maximum 37 of
 // DTWKDATX"; for any other status its name and what it means.
-std::string status_message(int32_t status, const host::format_entry& format, std::string_view width,
+std::string status_message(int32_t status, const kelv_format_info& format, std::string_view width,
                            int32_t decimals);
 
 // True for the statuses that refuse the call's width or decimals: the

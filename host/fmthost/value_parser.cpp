@@ -9,7 +9,7 @@
 #include <ctime>
 #include <optional>
 
-#include "host/refhost/host_calendar.h"
+#include "kelv/kelv.h"
 
 namespace fmthost {
 namespace {
@@ -24,6 +24,10 @@ constexpr int kUnixEpochDay = 3653;       // the host's day number of 1970-01-01
 // 10^n for the digits of a fraction that exact_whole_number reads; each is a double exactly.
 constexpr double kPowersOfTen[kExactWholeDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+// A fraction of the last second from which on the value is checked for
+// rounding into the next day: a double's step there is below 0.001 s up
+// to years of five digits.
+constexpr double kNearMidnight = 0.999;
 // Exponents beyond this put a number far outside the days any format shows.
 constexpr int64_t kLargestExponent = 400;
 
@@ -244,13 +248,13 @@ parsed_value parse_clock_time(std::string_view rest, int64_t day_number, zone_of
   if (offsets == zone_offsets::as_written) ahead_of_utc = 0;
   const int64_t whole = hour * kSecondsPerHour + minute * kSecondsPerMinute + second - ahead_of_utc;
   const int64_t seconds_a_day = static_cast<int64_t>(kSecondsPerDay);
-  // An offset moves the time by less than a day, either way.
-  const int64_t days = whole < 0 ? -1 : whole >= seconds_a_day ? 1 : 0;
-  const double day = static_cast<double>(day_number + days);
-  const int64_t of_day = whole - days * seconds_a_day;
-  const double seconds = day * kSecondsPerDay + static_cast<double>(of_day) + fraction;
-  // Only a fraction of the day's last second can round into the next day.
-  return {true, of_day < seconds_a_day - 1 ? seconds : on_day(seconds, day), ""};
+  const double seconds = static_cast<double>(day_number * seconds_a_day + whole) + fraction;
+  // Only the end of the day's last second can round into the next day:
+  // below it the gap to midnight is far wider than a double's step.
+  if (fraction < kNearMidnight) return {true, seconds, ""};
+  const int64_t days = whole < 0 ? -1 : whole >= seconds_a_day ? 1 : 0;  // an offset moves less than a day
+  if (whole - days * seconds_a_day != seconds_a_day - 1) return {true, seconds, ""};
+  return {true, on_day(seconds, static_cast<double>(day_number + days)), ""};
 }
 
 // YYYY-MM-DD or YYYYY-MM-DD (Y digits of year), optionally followed by a
@@ -263,12 +267,12 @@ parsed_value parse_iso(std::string_view text, zone_offsets offsets) {
     return failure("not a date of the form YYYY-MM-DD");
   }
   if (month < 1 || month > 12) return failure("month " + std::to_string(month) + " is not in 1..12");
-  const int32_t last_day = host::days_in_month(year, month);
-  if (day < 1 || day > last_day) {
-    return failure("day " + std::to_string(day) + " is not in 1.." + std::to_string(last_day) + " for " +
-                   std::string(text.substr(0, Y + 3)));
+  int64_t days = 0;
+  if (kelv_day_number(year, month, day, &days) != KELV_OK) {
+    return failure("day " + std::to_string(day) + " is not in 1.." + std::to_string(kelv_days_in_month(year, month)) +
+                   " for " + std::string(text.substr(0, Y + 3)));
   }
-  const int64_t day_number = host::days_from_civil({year, month, day});
+  const int64_t day_number = days;
   if (text.size() == Y + 6) return {true, static_cast<double>(day_number) * kSecondsPerDay, ""};
   return parse_clock_time(text.substr(Y + 6), day_number, offsets);
 }

@@ -40,7 +40,7 @@ std::string place::text() const {
   return t;
 }
 
-value_stream::value_stream(const host::format_entry& format, int32_t width, const command_line& cl,
+value_stream::value_stream(const chosen_format& format, int32_t width, const command_line& cl,
                            column_choice column, field_display& display, output_buffer& out)
     : format_(format),
       width_(width),
@@ -52,15 +52,17 @@ value_stream::value_stream(const host::format_entry& format, int32_t width, cons
       column_(std::move(column)),
       display_(display),
       out_(out),
-      tally_(cl.max_errors) {}
+      tally_(cl.max_errors),
+      fit_(format, width) {}
 
 void value_stream::value(std::string_view text, const place& where) {
   bad_kind kind;
-  if (std::string why; !format_value(text, kind, why)) {
+  if (std::string& why = why_; !format_value(text, kind, why)) {
     // A VALUE argument that reads like an option was meant to stand before the FORMAT.
     const bool argument = std::strcmp(where.kind, "value") == 0;
     return bad(where, text, argument ? why + option_hint(text) : why, kind);
   }
+  if (fit_.armed()) note_fit(text, where);
   out_.append(display_.shown(formatter_.field()));
   out_.put('\n');
 }
@@ -135,10 +137,11 @@ bool value_stream::next_line(input_line& line) {
 bool value_stream::format_value(std::string_view text, bad_kind& kind, std::string& why) {
   const parsed_value v = parse_value(trimmed(text), numbers_, offsets_);
   if (!v.ok) return kind = bad_kind::value, why = v.error, false;
+  last_value_ = v.value;
   const int32_t status = formatter_.call(v.value);
   if (status != RC_OK && status != RC_OUT_OF_RANGE) {
     kind = bad_kind::refused;
-    why = status_message(status, format_, std::to_string(width_), 0);
+    why = status_message(status, format_.info, std::to_string(width_), 0);
     return false;
   }
   return true;
@@ -300,6 +303,7 @@ void value_stream::one_record(std::string_view line, const place& where, bool ov
     bad_kind kind;
     std::string why;
     if (format_value(text, kind, why)) {
+      if (fit_.armed()) note_fit(text, {where.file, where.kind, where.number, wanted_[i]});
       const std::string_view shown = display_.shown(formatter_.field());
       if (column_.csv) {
         if (csv_needs_quotes(shown, column_.delimiter)) {
@@ -356,6 +360,18 @@ bool value_stream::announce_bad(const place& where, std::string_view text, const
   report(where.text() + ": " + quoted(text) + ": " + why);
   tally_.count(kind);
   return !drop_bad_;
+}
+
+void value_stream::note_fit(std::string_view text, const place& where) {
+  const int32_t holding = fit_.holding_width(last_value_, formatter_.field());
+  if (holding == 0) return;
+  fit_.disarm();
+  if (!out_.flush()) return;
+  const std::string width = std::to_string(width_);
+  report(where.text() + ": " + quoted(text) + " does not fit width " + width + " of " + std::string(format_.info.name) +
+         ", which shows it as " + quoted(display_.shown(formatter_.field())) + "; " +
+         (holding > 0 ? "width " + std::to_string(holding) + " holds it" : "no width holds it whole") +
+         " (fmthost widths " + std::string(format_.info.name) + " VALUE shows every width)");
 }
 
 void value_stream::bad(const place& where, std::string_view text, const std::string& why, bad_kind kind) {

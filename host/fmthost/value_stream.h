@@ -15,6 +15,7 @@
 #include "host/fmthost/command_line.h"
 #include "host/fmthost/field_display.h"
 #include "host/fmthost/field_formatter.h"
+#include "host/fmthost/fit_watch.h"
 #include "host/fmthost/line_reader.h"
 #include "host/fmthost/output_buffer.h"
 #include "host/fmthost/record_fields.h"
@@ -45,7 +46,7 @@ struct place {
 
 class value_stream {
  public:
-  value_stream(const host::format_entry& format, int32_t width, const command_line& cl, column_choice column,
+  value_stream(const chosen_format& format, int32_t width, const command_line& cl, column_choice column,
                field_display& display, output_buffer& out);
 
   // True once nothing more is to be done: the output failed, or
@@ -65,8 +66,8 @@ class value_stream {
   // A line read, or held back to be read again after a record that failed.
   struct held_line {
     std::string text;
-    uint64_t number;
-    bool overlong;  // its rest is still in the reader
+    uint64_t number = 0;
+    bool overlong = false;  // its rest is still in the reader
   };
 
   // Formats text into formatter_.field(); false, with the reason and its
@@ -87,8 +88,10 @@ class value_stream {
   bool next_line(input_line& line);
   bool announce_bad(const place& where, std::string_view text, const std::string& why, bad_kind kind);
   void bad(const place& where, std::string_view text, const std::string& why, bad_kind kind);
+  // Once a run: the first field that does not show its value whole.
+  void note_fit(std::string_view text, const place& where);
 
-  const host::format_entry& format_;
+  const chosen_format& format_;
   int32_t width_;
   field_formatter formatter_;
   std::string placeholder_;
@@ -99,6 +102,8 @@ class value_stream {
   field_display& display_;
   output_buffer& out_;
   bad_value_tally tally_;
+  fit_watch fit_;
+  double last_value_ = 0;  // the value formatter_.field() shows
 
   // Per input.
   line_reader* reader_ = nullptr;
@@ -111,6 +116,7 @@ class value_stream {
   // Kept from line to line for their storage.
   record_layout layout_;
   std::string unquoted_;
+  std::string why_;                    // a bad value's reason
   std::vector<std::string> shown_;     // each wanted field's text as written
 };
 

@@ -19,20 +19,20 @@ int run_widths(const command_line& cl) {
     return report("widths needs a FORMAT and one VALUE (try: fmthost widths --help)"), kExitUsage;
   }
   module_set set;
-  const host::format_entry* format = nullptr;
+  chosen_format format;
   field_display display;
   if (int rc = open_format(cl, cl.arguments[0], set, format, display); rc != kExitOk) return rc;
 
-  const parsed_value v = parse_value(cl.arguments[1], cl.numbers);
+  const parsed_value v = parse_value(cl.arguments[1], cl.numbers, cl.offsets);
   // A bad value fails as it does in format: status 1, not a usage error.
   if (!v.ok) return report("value " + quoted(cl.arguments[1]) + ": " + v.error), kExitFailed;
 
   std::string visible_blank = in_user_charset(kVisibleBlank);
   if (visible_blank.empty()) visible_blank.assign(1, kVisibleBlankFallback);
-  const int digits = static_cast<int>(std::to_string(format->max_width).size());
+  const int digits = static_cast<int>(std::to_string(format.info.max_width).size());
   bool failed = false;
-  for (int32_t width = format->min_width; width <= format->max_width; ++width) {
-    field_formatter formatter(*format, width);
+  for (int32_t width = format.info.min_width; width <= format.info.max_width; ++width) {
+    field_formatter formatter(format, width);
     const int32_t status = formatter.call(v.value);
     std::string shown;
     if (status == RC_OK || status == RC_OUT_OF_RANGE) {
@@ -47,7 +47,7 @@ int run_widths(const command_line& cl) {
       // Appended piece by piece: g++ 12 at -O3 warns wrongly (-Wrestrict) on
       // a literal + string concatenation here.
       shown = "(";
-      shown += status_message(status, *format, std::to_string(width), 0);
+      shown += status_message(status, format.info, std::to_string(width), 0);
       shown += ")";
       failed = true;
     }

@@ -9,39 +9,17 @@
 
 #include "host/libkelv/failure.h"
 #include "host/libkelv/format_lookup.h"
-#include "host/refhost/calling_host.h"
+#include "host/libkelv/formatting.h"
 
 namespace libkelv {
 namespace {
 
-constexpr double kSecondsPerDay = 86400.0;
-// 1 January 1970 in host seconds: the 3653 days from 1960.
-constexpr double kUnixEpochInHostSeconds = 3653 * kSecondsPerDay;
 // More threads than this share an array as this many would.
 constexpr unsigned kMostThreads = 256;
 // The values a thread takes at a time when threads share an array, and so
 // the fewest worth a thread of its own: starting one costs about as much
 // as formatting a few hundred.
 constexpr size_t kChunkValues = 4096;
-
-// One array call as every thread that shares it sees it.
-struct array_job {
-  format_function function;
-  int32_t width;
-  kelv_unit unit;
-  const double* values;
-  char* out;
-  size_t stride;
-  int32_t* statuses;
-  const host::routine_context* context;
-};
-
-template <kelv_unit Unit>
-double in_host_seconds(double value) {
-  if constexpr (Unit == KELV_UNIT_DAYS) return value * kSecondsPerDay;
-  if constexpr (Unit == KELV_UNIT_UNIX_SECONDS) return value + kUnixEpochInHostSeconds;
-  return value;
-}
 
 template <kelv_unit Unit>
 void format_range(const array_job& job, size_t begin, size_t end) {
@@ -61,14 +39,23 @@ void format_range(const array_job& job, size_t begin, size_t end) {
   }
 }
 
-// Values begin to end of the job.
-void format_part(const array_job& job, size_t begin, size_t end) {
+// Values begin to end of the job, on the host the thread has already.
+void format_in_scope(const array_job& job, size_t begin, size_t end) {
   switch (job.unit) {
     case KELV_UNIT_DAYS: return format_range<KELV_UNIT_DAYS>(job, begin, end);
     case KELV_UNIT_UNIX_SECONDS: return format_range<KELV_UNIT_UNIX_SECONDS>(job, begin, end);
     case KELV_UNIT_HOST_SECONDS: return format_range<KELV_UNIT_HOST_SECONDS>(job, begin, end);
   }
 }
+
+}  // namespace
+
+void format_part(const array_job& job, size_t begin, size_t end) {
+  const host::calling_host_scope scope(*job.context);
+  format_in_scope(job, begin, end);
+}
+
+namespace {
 
 // An array shared by threads: each takes the next run of kChunkValues
 // values until none is left, so that a thread the system holds back
@@ -85,7 +72,7 @@ void take_chunks(shared_array* array) {
   for (;;) {
     const size_t begin = array->next.fetch_add(kChunkValues, std::memory_order_relaxed);
     if (begin >= array->n) return;
-    format_part(array->job, begin, array->n - begin < kChunkValues ? array->n : begin + kChunkValues);
+    format_in_scope(array->job, begin, array->n - begin < kChunkValues ? array->n : begin + kChunkValues);
   }
 }
 
@@ -96,10 +83,7 @@ void format_shared(const array_job& job, size_t n, unsigned threads) {
   const size_t chunks = n / kChunkValues + (n % kChunkValues != 0 ? 1 : 0);
   size_t count = threads < kMostThreads ? threads : kMostThreads;
   if (count > chunks) count = chunks;
-  if (count <= 1) {
-    const host::calling_host_scope scope(*job.context);
-    return format_part(job, 0, n);
-  }
+  if (count <= 1) return format_part(job, 0, n);
   shared_array array{job, n};
   std::vector<std::thread> workers;
   workers.reserve(count - 1);  // so that only a thread's start can fail below
@@ -118,7 +102,8 @@ bool is_unit(kelv_unit unit) {
   return unit == KELV_UNIT_HOST_SECONDS || unit == KELV_UNIT_DAYS || unit == KELV_UNIT_UNIX_SECONDS;
 }
 
-// The format and width of a call: width 0 is the format's default.
+}  // namespace
+
 kelv_status resolve(const kelv_host* host, const char* format, int width, kelv_unit unit,
                     const host::format_entry*& entry, int32_t& chosen) {
   if (host == nullptr || format == nullptr) return fail(KELV_ERR_ARGUMENT, "a null host or format name");
@@ -135,7 +120,6 @@ kelv_status resolve(const kelv_host* host, const char* format, int width, kelv_u
   return KELV_OK;
 }
 
-}  // namespace
 }  // namespace libkelv
 
 using libkelv::fail;
@@ -156,7 +140,7 @@ kelv_status kelv_format(const kelv_host* host, const char* format, int width, ke
     int32_t own_status = 0;
     const libkelv::array_job job{entry->function, chosen, unit, &value, field, static_cast<size_t>(chosen),
                                  &own_status, &host->reference.calling_context()};
-    libkelv::format_shared(job, 1, 1);
+    libkelv::format_part(job, 0, 1);
     if (status != nullptr) *status = own_status;
     return KELV_OK;
   });

@@ -174,4 +174,18 @@ kelv_status load_host_modules(const char* module_path, kelv_host& host) {
   return status;
 }
 
+kelv_status add_module_file(const std::string& path, kelv_host& host) {
+  if (kelv_status s = load_file(path, host); s != KELV_OK) return s;
+  host.formats.clear();
+  list_formats(host);
+  return KELV_OK;
+}
+
+std::vector<std::string> search_dirs() {
+  if (const char* list = std::getenv(kModulePathVariable); list != nullptr && *list != '\0') return split_path(list);
+  const fs::path own = own_module_dir();
+  if (own.empty()) return {};
+  return {own.string()};
+}
+
 }  // namespace libkelv

@@ -1,6 +1,9 @@
 // Where a host finds its modules, and their loading into it.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "host/libkelv/library_host.h"
 
 namespace libkelv {
@@ -12,5 +15,12 @@ namespace libkelv {
 // over and listed in host.skipped, unless it failed for want of the
 // process's resources. KELV_OK, or the failure with its message set.
 kelv_status load_host_modules(const char* module_path, kelv_host& host);
+
+// Loads the module file path into host after its modules, and lists the
+// formats again. KELV_OK, or KELV_ERR_MODULE with its message set.
+kelv_status add_module_file(const std::string& path, kelv_host& host);
+
+// The directories load_host_modules searches when it is given no path.
+std::vector<std::string> search_dirs();
 
 }  // namespace libkelv

@@ -16,6 +16,7 @@ namespace libkelv {
 namespace {
 
 constexpr char kLocaleOfTime[] = "locale";  // the locale of LC_TIME in the environment
+constexpr char kLocalesElsewhere[] = "those of the directories LOCPATH names count too";
 constexpr char kUtf8[] = "UTF-8";
 constexpr size_t kMonths = 12;
 constexpr size_t kWeekdays = 7;
@@ -59,9 +60,13 @@ kelv_status named(const std::string& id, kelv_names** names) {
       return give(std::make_unique<kelv_names>(kelv_names{std::move(found.names), std::move(found.charset)}), names);
     case host::locale_names_status::unknown_locale:
     case host::locale_names_status::not_in_charset:
-      if (of_time) return fail(KELV_ERR_NAMES, "the " + what + " is not installed");
+      if (of_time) {
+        return fail(KELV_ERR_NAMES, "the " + what + " is not installed (locale -a lists the system's locales; " +
+                                        kLocalesElsewhere + ")");
+      }
       return fail(KELV_ERR_NAMES, "no name set " + quoted(id) + ": neither a built-in set (en, nl), " +
-                                      kLocaleOfTime + " (the locale of LC_TIME) nor an installed locale");
+                                      kLocaleOfTime + " (the locale of LC_TIME) nor an installed locale " +
+                                      "(locale -a lists the system's; " + kLocalesElsewhere + ")");
     case host::locale_names_status::no_single_byte_charset:
       return fail(KELV_ERR_NAMES, none_holds("the names of " + what, found));
   }

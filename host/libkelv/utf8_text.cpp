@@ -3,7 +3,7 @@
 
 #include "host/libkelv/failure.h"
 #include "host/libkelv/library_host.h"
-#include "host/refhost/charset_conversion.h"
+#include "host/text/charset_conversion.h"
 
 using libkelv::fail;
 

@@ -11,7 +11,7 @@
 
 #include <link.h>
 
-#include "host/loader/module_file.h"
+#include "host/protocol/module_file.h"
 #include "host/protocol/registration.h"
 #include "host/refhost/reference_host.h"
 

@@ -27,15 +27,23 @@ struct routine_context {
   const missing_text* missing;          // null: the dot
 };
 
+// The calling thread's host: set around a host's format calls, read by the
+// routines that answer per host. Inline, as it is set and read for every
+// value; the library reads it through TLS descriptors (g++), cheaper than
+// __tls_get_addr in a shared object that may be opened late.
+extern constinit thread_local const routine_context* t_calling_host;
+
 // The calling thread's host, null when no scope is open.
-const routine_context* calling_host();
+inline const routine_context* calling_host() { return t_calling_host; }
 
 // Makes context the calling thread's host until the scope ends; scopes
 // nest, the innermost wins.
 class calling_host_scope {
  public:
-  explicit calling_host_scope(const routine_context& context);
-  ~calling_host_scope();
+  explicit calling_host_scope(const routine_context& context) : previous_(t_calling_host) {
+    t_calling_host = &context;
+  }
+  ~calling_host_scope() { t_calling_host = previous_; }
   calling_host_scope(const calling_host_scope&) = delete;
   calling_host_scope& operator=(const calling_host_scope&) = delete;
 

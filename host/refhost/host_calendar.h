@@ -39,7 +39,23 @@ constexpr int64_t floor_div(int64_t a, int64_t b) { return (a >= 0 ? a : a - (b 
 
 bool is_leap_year(int64_t year);
 int32_t days_in_month(int64_t year, int32_t month);
-int64_t days_from_civil(civil_date date);  // day number of a date
+
+// Day number of a date (month 1 to 12, day 1 to 31). Inline, as parsing
+// a date makes one for every value: once the era is known, the rest fits
+// unsigned 32 bits, where each division by a constant is one product.
+constexpr int64_t days_from_civil(civil_date date) {
+  using namespace calendar;
+  const int64_t y = date.month <= 2 ? date.year - 1 : date.year;  // March year
+  const int64_t era = floor_div(y, YEARS_PER_ERA);
+  const auto yoe = static_cast<uint32_t>(y - era * YEARS_PER_ERA);  // [0, 3999]
+  const auto m = static_cast<uint32_t>(date.month);
+  const uint32_t mp = m > 2 ? m - 3 : m + 9;                        // [0, 11], March = 0
+  const uint32_t doy = (153 * mp + 2) / 5 + static_cast<uint32_t>(date.day) - 1;  // [0, 365]
+  // Leap days of the March years before yoe: the Gregorian count; the one
+  // that year 4000 misses would belong to March year 3999's successor.
+  const uint32_t doe = yoe * static_cast<uint32_t>(DAYS_PER_YEAR) + yoe / 4 - yoe / 100 + yoe / 400 + doy;  // [0, 1460968]
+  return era * DAYS_PER_ERA + doe - EPOCH_SHIFT;
+}
 
 // Date of day doe [0, 1460968] of the era that starts on 1 March of year
 // era * 4000.

@@ -18,6 +18,9 @@
 #include "host/refhost/routine_table.h"
 
 namespace host {
+
+constinit thread_local const routine_context* t_calling_host = nullptr;
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -109,10 +112,6 @@ void year_word(char* out, double year) {
   decimal_word(out, kNumberWordSize, year);
 }
 
-// The calling thread's host: set around a host's format calls, read by the
-// routines that answer per host.
-constinit thread_local const routine_context* t_calling_host = nullptr;
-
 // The month words of the calling thread's host, else those last published.
 const month_word_table& calling_month_words() {
   const routine_context* context = t_calling_host;
@@ -133,14 +132,6 @@ void reset_missing_value_stats() {
   g_missing_calls.store(0, std::memory_order_relaxed);
   g_missing_last_decimals.store(0, std::memory_order_relaxed);
 }
-
-const routine_context* calling_host() { return t_calling_host; }
-
-calling_host_scope::calling_host_scope(const routine_context& context) : previous_(t_calling_host) {
-  t_calling_host = &context;
-}
-
-calling_host_scope::~calling_host_scope() { t_calling_host = previous_; }
 
 void set_exit_handler(exit_handler handler) { g_exit_handler.store(handler, std::memory_order_release); }
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host/refhost/charset_conversion.h"
+#include "host/text/charset_conversion.h"
 
 namespace host {
 namespace {

@@ -112,8 +112,9 @@ extern "C" {
 #define RC_WIDTH_HIGH   ((int32_t)0x80002028u) /* width above the format's maximum */
 #define RC_DEC_LOW      ((int32_t)0x80002029u) /* decimals negative */
 #define RC_DEC_HIGH     ((int32_t)0x8000202Au) /* decimals above the format's maximum */
-#define RC_NUM_OVERFLOW ((int32_t)0x8000200Du) /* a number does not fit; field of stars */
-#define RC_OUT_OF_RANGE ((int32_t)0x8001D815u) /* day outside 1582 to 20000; field of stars */
+#define RC_NUM_OVERFLOW ((int32_t)0x8000200Du) /* wzclchr only: a number does not fit; field of stars */
+#define RC_OUT_OF_RANGE ((int32_t)0x8001D815u) /* day outside days -138061 to 6589335, or the host's */
+                                               /* answer cannot be shown; field of stars */
 
 /* ---- The format call record -------------------------------------------------
  * Filled by the caller; a module reads and writes only the named fields and
@@ -124,7 +125,10 @@ extern "C" {
 typedef struct fmtctx {
   int32_t width;        /* characters to write at out */
   int32_t decimals;     /* only checked; 0 for the registered formats */
-  double* value;        /* the value; a NaN is a missing value */
+  double* value;        /* the value; a NaN is a missing value. Must be writable: */
+                        /* during a call DTDATE holds the day number there, and */
+                        /* DTWKDATX points value at its own day cell; both put */
+                        /* back what they changed before they return */
   uint8_t host16[8];    /* the host's */
   char* out;            /* output field: width bytes, no terminator */
   int32_t width2;       /* never read; an inner record repeats width here */
@@ -347,8 +351,9 @@ typedef struct verinfo {
 /* ---- Entries the host calls -------------------------------------------------------- */
 
 /* mcn_main: stores gcb and pidb (passed through untouched), copies the
- * toolkit handle and answers vi_mcn; called once, before anything but
- * tkvercn1. */
+ * toolkit handle and answers vi_mcn; called before anything but tkvercn1
+ * (a format or registration call before it crashes), and a second call
+ * does all of it again. */
 typedef const image_info* (*module_control_entry)(void* gcb, void* pidb);
 
 /* tkvercn1: copies VERINFO_SIZE bytes into buffer (any alignment) and

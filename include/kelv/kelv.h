@@ -178,6 +178,88 @@ kelv_status kelv_format_array(const kelv_host *host, const char *format, int wid
                               kelv_unit unit, const double *values, size_t n, char *out,
                               size_t stride, int32_t *statuses, unsigned threads);
 
+/* ---- a format bound once ----------------------------------------------- */
+
+/* A format at one width and unit, found once, for a program that formats
+ * value after value as they come (a stream of lines) and wants no lookup
+ * per value. One formatter serves one thread at a time; its host must stay
+ * open, and keep its names and missing-value text, while it is used. */
+typedef struct kelv_formatter kelv_formatter;
+
+/* format, width (0: the format's default) and unit as kelv_format takes
+ * them, with the same failures. */
+kelv_status kelv_formatter_open(const kelv_host *host, const char *format, int width, kelv_unit unit,
+                                kelv_formatter **formatter);
+
+/* Formats value into field, which must hold the formatter's width bytes;
+ * *status, when not NULL, gets the module's status for it, as kelv_format
+ * gives it. */
+kelv_status kelv_formatter_call(kelv_formatter *formatter, double value, char *field, int32_t *status);
+
+/* The formatter's width: its own, or the format's default for 0. */
+int kelv_formatter_width(const kelv_formatter *formatter);
+
+void kelv_formatter_close(kelv_formatter *formatter); /* NULL is allowed */
+
+/* ---- hosts a module at a time, and what each module said -------------- */
+
+/* A host with no module yet, for kelv_add_module; names and missing-value
+ * text as kelv_open gives them. */
+kelv_status kelv_open_empty(kelv_host **host);
+
+/* Loads the module file path into host, after the modules it has, as
+ * kelv_open loads a file it is given. Must not run while another thread
+ * formats through the host. KELV_ERR_MODULE when the file does not load;
+ * the host keeps what it had. */
+kelv_status kelv_add_module(kelv_host *host, const char *path);
+
+/* Directory index of those kelv_open(NULL, ...) searches, in order: those
+ * of KELV_MODULE_PATH, else the modules installed with the library; NULL
+ * past the last. Valid until the calling thread's next call into the
+ * library. */
+const char *kelv_module_search_dir(size_t index);
+
+/* Records of kelv/host_interface.h, as a module answered them. */
+struct image_info;
+struct pcn_desc;
+struct fmtitem;
+
+typedef struct kelv_module_info {
+  const char *path;                  /* the file as found; valid while the host is open */
+  size_t format_count;               /* the formats it registers */
+  const struct image_info *image;    /* mcn_main's answer, the module's own */
+  const struct pcn_desc *descriptor; /* the entry descriptor that answer lists */
+} kelv_module_info;
+
+/* The host's modules in the order they were loaded. */
+size_t kelv_module_count(const kelv_host *host);
+kelv_status kelv_module_at(const kelv_host *host, size_t module, kelv_module_info *info);
+
+/* Format index of a module, as it registers it (kelv_format_at lists a
+ * name only once, under the module that registered it first). item and
+ * function, when not NULL, get request 1's item and request 2's function
+ * of it, the module's own. */
+kelv_status kelv_module_format_at(const kelv_host *host, size_t module, size_t index, kelv_format_info *info,
+                                  const struct fmtitem **item, const void **function);
+
+/* Asks the module for its version record (tkvercn1) into record, which
+ * must hold VERINFO_SIZE bytes; *answer gets tkvercn1's result.
+ * KELV_ERR_MODULE when the module exports no tkvercn1. */
+kelv_status kelv_module_version(const kelv_host *host, size_t module, void *record, size_t record_size,
+                                int32_t *answer);
+
+/* ---- the host's calendar ---------------------------------------------- */
+
+/* Days of month (1 to 12) in year in the host's calendar, which is the
+ * Gregorian one but for the years divisible by 4000, which are no leap
+ * years; 0 for a month outside 1 to 12. */
+int kelv_days_in_month(int64_t year, int month);
+
+/* The host's day number of a date of its calendar: days since 1 January
+ * 1960 (negative before it). KELV_ERR_ARGUMENT for a month or day the
+ * calendar has not, or a year beyond +-1000000000. */
+kelv_status kelv_day_number(int64_t year, int month, int day, int64_t *days);
+
 #ifdef __cplusplus
 }
 #endif

@@ -120,7 +120,8 @@ TEST_F(LibkelvNames, RefusesNamesItCannotUse) {
   kelv_names* names = nullptr;
   EXPECT_EQ(kelv_names_named("xx_NOWHERE.UTF-8", &names), KELV_ERR_NAMES);
   EXPECT_STREQ(kelv_errmsg(), "no name set \"xx_NOWHERE.UTF-8\": neither a built-in set (en, nl), locale (the "
-                              "locale of LC_TIME) nor an installed locale");
+                              "locale of LC_TIME) nor an installed locale (locale -a lists the system's; those "
+                              "of the directories LOCPATH names count too)");
   EXPECT_EQ(names, nullptr);
   EXPECT_EQ(kelv_names_named(nullptr, &names), KELV_ERR_ARGUMENT);
   EXPECT_EQ(march9(), "Monday, 9 March 2026") << "a refusal leaves the host as it was";

@@ -19,7 +19,7 @@
 #include "host/fmthost/check/check_list.h"
 #include "host/fmthost/commands.h"
 #include "host/fmthost/check/loaded_checks.h"
-#include "host/loader/module_file.h"
+#include "host/protocol/module_file.h"
 
 namespace fmthost {
 namespace {

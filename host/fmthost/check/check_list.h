@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/loader/elf_image.h"
+#include "host/protocol/elf_image.h"
 
 namespace fmthost {
 

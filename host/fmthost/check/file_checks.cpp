@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/loader/elf_image.h"
-#include "host/loader/module_file.h"
+#include "host/protocol/elf_image.h"
+#include "host/protocol/module_file.h"
 #include "host/fmthost/check/check_list.h"
 #include "host/fmthost/joined_text.h"
 #include "host/fmthost/record_text.h"

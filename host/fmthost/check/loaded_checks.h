@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "host/loader/module_file.h"
+#include "host/protocol/module_file.h"
 #include "host/fmthost/check/check_channel.h"
 
 namespace fmthost {

@@ -12,7 +12,7 @@
 
 #include "host/fmthost/check/check_channel.h"
 #include "host/fmthost/module_view.h"
-#include "host/loader/module_file.h"
+#include "host/protocol/module_file.h"
 #include "host/loader/module_loader.h"
 #include "host/protocol/registration.h"
 #include "host/refhost/reference_host.h"

@@ -3,13 +3,13 @@
 // relocations, each read by a function of its own. Every offset, size and
 // count comes from the file, so each one is checked against the bytes
 // before it is used; sums that could wrap are done by subtraction.
-#include "host/loader/elf_image.h"
+#include "host/protocol/elf_image.h"
 
 #include <elf.h>
 
 #include <cstring>
 
-#include "host/loader/module_file.h"
+#include "host/protocol/module_file.h"
 
 namespace host {
 namespace {

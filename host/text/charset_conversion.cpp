@@ -1,4 +1,4 @@
-#include "host/refhost/charset_conversion.h"
+#include "host/text/charset_conversion.h"
 
 namespace host {
 namespace {

@@ -1,5 +1,5 @@
 // Opening a module file once: read, sealed, checked.
-#include "host/loader/module_file.h"
+#include "host/protocol/module_file.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

@@ -4,7 +4,7 @@
 // with the ELF reader (an ELF64 x86-64 shared object whose loadable
 // segments all lie inside the file) and copies those bytes into a sealed
 // memory file (no later write, shrink or grow is possible). load_module(file, ...)
-// (host/module_loader.h) then loads that sealed copy and nothing else, so a
+// (host/loader/module_loader.h) then loads that sealed copy and nothing else, so a
 // file that is changed, truncated or replaced after the check can neither
 // slip through nor fault the loader.
 //
@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "host/loader/elf_image.h"
+#include "host/protocol/elf_image.h"
 
 namespace host {
 
