@@ -332,10 +332,10 @@ def goal_lines(single, scaling, counts):
         if threads:
             share = {t: x for t, x in share_of_linear(threads).items() if t <= LIBRARY_THREADS}
             floors = share_of_linear(scaling[f"{base}/floor"]) if scaling.get(f"{base}/floor") else {}
-            counts = sorted(share)
-            lines.append(f"- {base}: libkelv's threads, share of linear throughput at {'/'.join(map(str, counts))} "
-                         f"threads {'/'.join(f'{share[t]:.2f}' for t in counts)}, the floor's "
-                         f"{'/'.join(f'{floors[t]:.2f}' if t in floors else '–' for t in counts)} (goal ≥ "
+            sharing = sorted(share)
+            lines.append(f"- {base}: libkelv's threads, share of linear throughput at {'/'.join(map(str, sharing))} "
+                         f"threads {'/'.join(f'{share[t]:.2f}' for t in sharing)}, the floor's "
+                         f"{'/'.join(f'{floors[t]:.2f}' if t in floors else '–' for t in sharing)} (goal ≥ "
                          f"{LIBRARY_SCALING}: {met(min(share.values()) >= LIBRARY_SCALING)})")
     return lines
 
