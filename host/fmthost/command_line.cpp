@@ -75,7 +75,7 @@ std::string option_hint(std::string_view word) {
     option = row_of(static_cast<unsigned char>(word[1])) < option_table().size();
   }
   if (!option) return {};
-  return " (" + quoted(word) + " comes after the FORMAT, where every word is a VALUE: options stand before it)";
+  return " (" + fmthost::quoted(word) + " comes after the FORMAT, where every word is a VALUE: options stand before it)";
 }
 
 bool command_takes_format(const std::string& command) { return command == "format" || command == "widths"; }
@@ -128,7 +128,7 @@ bool parse_command_line(int argc, char* const* argv, command_line& out, std::str
       return false;
     }
     const size_t row = row_of(code);
-    if (row >= option_table().size()) return error = "unknown option " + quoted(text), false;
+    if (row >= option_table().size()) return error = "unknown option " + fmthost::quoted(text), false;
     out.given |= uint64_t{1} << row;
     if (!option_table()[row].take(optarg, out, error)) return false;
   }
