@@ -44,8 +44,36 @@ string(CONCAT CPACK_DEBIAN_DEV_DESCRIPTION
   "kelv::kelv, and the document host-interface.md that tells how to write\n"
   "a host.")
 
+string(CONCAT CPACK_DEBIAN_PYTHON_DESCRIPTION
+  "Python interface of the date format modules DTWKDATX and DTDATE\n"
+  "The Python 3 package kelv formats numpy arrays, pandas Series and Dask\n"
+  "Series with the formats of the kelv package through libkelv: whole\n"
+  "arrays at a time, on several threads, with the interpreter lock\n"
+  "released. It reads float64 seconds, day numbers, Unix seconds and\n"
+  "datetime64 of any unit, also in years pandas cannot hold.")
+
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL runtime lib dev)
+# python3-kelv, when the build has the Python package: the extension is
+# built for one Python version, and byte-compiled on install as Debian's
+# Python packages are.
+if(TARGET kelv_python)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-kelv)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  math(EXPR python_next_minor "${KELV_PYTHON_VERSION_MINOR} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+      "libkelv${PROJECT_VERSION_MAJOR} (= ${PROJECT_VERSION}), kelv (= ${PROJECT_VERSION}), python3 (>= ${KELV_PYTHON_VERSION}~), python3 (<< ${KELV_PYTHON_VERSION_MAJOR}.${python_next_minor}), python3-numpy")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS python3-pandas)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-dask, python3-distributed")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/packaging/python3-kelv/postinst"
+      "${PROJECT_SOURCE_DIR}/packaging/python3-kelv/prerm")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  # dpkg-shlibdeps finds libkelv.so.1 in the build (CMake 3.25 takes the
+  # directory for every package); the dependency on libkelv1 is the one
+  # above.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${KELV_LIBRARY_OUTPUT_DIR}")
+endif()
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME kelv)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libkelv${PROJECT_VERSION_MAJOR} (= ${PROJECT_VERSION})")
 # The library without the modules of the kelv package finds no format.

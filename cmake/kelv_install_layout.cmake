@@ -23,6 +23,10 @@ set(KELV_INSTALL_PKGCONFIG_DIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 set(KELV_INSTALL_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/kelv")
 set(KELV_INSTALL_DEV_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/kelv-dev")
 set(KELV_INSTALL_LIB_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/libkelv${PROJECT_VERSION_MAJOR}")
+# The Python package (component python, the python3-kelv package): Debian's
+# directory of Python packages for every Python 3, and its documents.
+set(KELV_INSTALL_PYTHON_DIR "lib/python3/dist-packages")
+set(KELV_INSTALL_PYTHON_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/python3-kelv")
 
 # Directories an install creates get these modes whatever the umask, so that
 # a package made from the install is the same on every machine.

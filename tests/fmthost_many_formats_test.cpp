@@ -28,6 +28,27 @@ kelv_test::program_run fmthost(const std::vector<std::string>& args) {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// The lines of check's report that fail. Sanitizer builds give every
+// global a red zone and the modules the sanitizers' run-time libraries:
+// the checks of those rightly fail there, for every module.
+std::string failed_lines(const std::string& out) {
+  std::string failed;
+  for (size_t at = 0, end; at < out.size(); at = end + 1) {
+    end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    const std::string line = out.substr(at, end - at);
+    if (!line.starts_with("FAIL  ")) continue;
+#ifdef KELV_SANITIZED
+    if (line.starts_with("FAIL  no C++ runtime needed") || line.starts_with("FAIL  exports the frame's names") ||
+        line.starts_with("FAIL  entry descriptor (")) {
+      continue;
+    }
+#endif
+    failed += line + "\n";
+  }
+  return failed;
+}
+
 TEST(HundredFormats, FormatFindsEachOfThem) {
   // 0 is 1 January 1960; 86400 * 366 the first day of 1961.
   for (const int i : {0, 1, 57, kFormats - 1}) {
@@ -51,7 +72,7 @@ TEST(HundredFormats, FormatsListsEveryOne) {
 
 TEST(HundredFormats, CheckPassesEveryCheckOfEveryFormat) {
   const kelv_test::program_run r = fmthost({"check", std::string(HUNDRED_FORMATS_DIR) + "/kelvcent.so"});
-  EXPECT_FALSE(contains(r.out, "FAIL")) << r.out << r.err;
+  EXPECT_EQ(failed_lines(r.out), "") << r.out << r.err;
   EXPECT_FALSE(contains(r.out, "skip")) << r.out;
 #ifndef KELV_SANITIZED
   EXPECT_EQ(r.status, 0) << r.err;

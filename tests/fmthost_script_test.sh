@@ -4,9 +4,10 @@
 # that the real build tree is never touched: it builds when there is no
 # build, when a source or a source of the build files changed and when the
 # tool is missing, says so in one line, builds nothing for other changes,
-# builds the documents an install copies beside the tool, works through a
-# symlink, runs started together build once, and a tree the user cannot
-# write runs a current tool and refuses to build.
+# builds every file of the build's list of what an install copies (without
+# one, the tool and its documents), works through a symlink, runs
+# started together build once, and a tree the user cannot write runs a
+# current tool and refuses to build.
 # Usage: fmthost_script_test.sh PATH_OF_THE_SCRIPT
 set -euo pipefail
 script="$1"
@@ -35,11 +36,13 @@ expect_eq() {
   [[ "$2" == "$3" ]] || fail "$1: got [$2], expected [$3]"
 }
 
-# make_tree DIR ALWAYS_RUN: the stand-in tree; with ALWAYS_RUN=1 it has a
-# custom target that runs on every build, as a build that stamps values
-# at build time has.
+# make_tree DIR ALWAYS_RUN [INSTALL_LIST]: the stand-in tree; with
+# ALWAYS_RUN=1 it has a custom target that runs on every build, as a build
+# that stamps values at build time has; with INSTALL_LIST=1 it writes the
+# list of the files an install copies, which the script builds, and one of
+# them only the list names.
 make_tree() {
-  local dir="$1" always_run="$2"
+  local dir="$1" always_run="$2" install_list="${3:-0}"
   mkdir -p "$dir"
   cp "$script" "$dir/fmthost"
   cat >"$dir/CMakePresets.json" <<'EOF'
@@ -57,12 +60,23 @@ set_target_properties(fmthost PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINAR
 # A document made by the tool, as the manual page is.
 add_custom_command(OUTPUT page.txt COMMAND fmthost page > page.txt DEPENDS fmthost)
 add_custom_target(kelv_documents ALL DEPENDS page.txt)
+# A file that only the install list names, as the project's list of what
+# an install copies does.
+add_custom_command(OUTPUT data/extra.txt COMMAND "${CMAKE_COMMAND}" -E copy "${CMAKE_SOURCE_DIR}/extra.in" data/extra.txt
+                   DEPENDS extra.in)
+add_custom_target(extra DEPENDS data/extra.txt)
+if(INSTALL_LIST)
+  file(GENERATE OUTPUT kelv_install_list.cmake
+       CONTENT "set(kelv_install_built_files \"$<TARGET_FILE:fmthost>;${CMAKE_BINARY_DIR}/data/extra.txt\")\n")
+endif()
 if(ALWAYS_RUN)
   add_custom_target(stamp COMMAND "${CMAKE_COMMAND}" -E echo stamped)
   add_dependencies(fmthost stamp)
 endif()
 EOF
   [[ "$always_run" == 1 ]] && sed -i '1a set(ALWAYS_RUN ON)' "$dir/CMakeLists.txt"
+  [[ "$install_list" == 1 ]] && sed -i '1a set(INSTALL_LIST ON)' "$dir/CMakeLists.txt"
+  echo "extra 1" >"$dir/extra.in"
   cat >"$dir/main.c" <<'EOF'
 #include <stdio.h>
 #include "version.h"
@@ -207,6 +221,21 @@ for always_run in 0 1; do
   [[ "$err" == *"fmthost: building build/default first: main.c changed"*"fmthost: the build failed (output above)" ]] ||
     fail "broken source $case: message [$err]"
 done
+
+# With an install list, every file it names is built, the first time and
+# after a change, and the documents it does not name are not.
+tree="$scratch/listed"
+make_tree "$tree" 0 1
+run_script "$tree" a
+expect_eq "install list: output" "$out" "stand-in 1 a"
+expect_eq "install list: message" "$err" "fmthost: building build/default first: there is no build yet"
+expect_eq "install list: the listed file" "$(cat "$tree/build/default/data/extra.txt" 2>&1)" "extra 1"
+[[ ! -e "$tree/build/default/page.txt" ]] || fail "install list: a file it does not name was built"
+next_mtime
+echo "extra 2" >"$tree/extra.in"
+run_script "$tree" b
+expect_eq "install list, after a change: message" "$err" "fmthost: building build/default first: extra.in changed"
+expect_eq "install list, after a change: the listed file" "$(cat "$tree/build/default/data/extra.txt")" "extra 2"
 
 # A tree with no build that the user cannot write: refused, nothing made.
 tree="$scratch/unbuilt"

@@ -75,7 +75,7 @@ std::string option_hint(std::string_view word) {
     option = row_of(static_cast<unsigned char>(word[1])) < option_table().size();
   }
   if (!option) return {};
-  return " (" + quoted(word) + " comes after the FORMAT, where every word is a VALUE: options stand before it)";
+  return " (" + fmthost::quoted(word) + " comes after the FORMAT, where every word is a VALUE: options stand before it)";
 }
 
 bool command_takes_format(const std::string& command) { return command == "format" || command == "widths"; }
@@ -121,14 +121,14 @@ bool parse_command_line(int argc, char* const* argv, command_line& out, std::str
       if (long_form && optopt != 0) {
         error = "option " + option_named(text, optopt) + " takes no value";
       } else if (long_form && long_options_matching(option_named(text, 0).substr(2)) > 1) {
-        error = "option " + quoted(option_named(text, 0)) + " is ambiguous";
+        error = "option " + fmthost::quoted(option_named(text, 0)) + " is ambiguous";
       } else {
-        error = "unknown option " + quoted(long_form ? option_named(text, 0) : option_named(text, optopt));
+        error = "unknown option " + fmthost::quoted(long_form ? option_named(text, 0) : option_named(text, optopt));
       }
       return false;
     }
     const size_t row = row_of(code);
-    if (row >= option_table().size()) return error = "unknown option " + quoted(text), false;
+    if (row >= option_table().size()) return error = "unknown option " + fmthost::quoted(text), false;
     out.given |= uint64_t{1} << row;
     if (!option_table()[row].take(optarg, out, error)) return false;
   }

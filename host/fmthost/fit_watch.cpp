@@ -46,13 +46,14 @@ fit_watch::fit_watch(const chosen_format& format, int32_t width) : format_(forma
 bool fit_watch::cut(std::string_view field, int32_t width, double value) {
   // A text cut short at the field's end shows one more character a width
   // further, in the same place; a whole one moves one place to the right.
-  if (width >= format_.info.max_width) return false;
+  // A field with two blanks or more in front is whole: no call for it.
+  const size_t blanks = leading_blanks(field);
+  if (width >= format_.info.max_width || blanks > 1) return false;
   std::unique_ptr<field_formatter> made;
   field_formatter& next = width == width_ && wider_ ? *wider_ : *(made = std::make_unique<field_formatter>(format_, width + 1));
   next.call(value);
   const std::string_view wider = next.field();
-  const size_t blanks = leading_blanks(field);
-  return blanks <= 1 && leading_blanks(wider) == blanks && wider.substr(blanks).starts_with(field.substr(blanks));
+  return leading_blanks(wider) == blanks && wider.substr(blanks).starts_with(field.substr(blanks));
 }
 
 int32_t fit_watch::holding_width(double value, std::string_view field) {

@@ -27,26 +27,26 @@ bool take_fields(const char* value, command_line& out, std::string& error) {
     const std::string_view item = list.substr(at, end - at);
     field_choice choice;
     if (item.empty()) {
-      error = "--field " + quoted(list) + " has an empty item: name each field once, parted by commas (--field 3,5)";
+      error = "--field " + fmthost::quoted(list) + " has an empty item: name each field once, parted by commas (--field 3,5)";
       return false;
     }
     if (is_digits(item) || ((item[0] == '+' || item[0] == '-') && is_digits(item.substr(1)))) {
       const std::optional<int32_t> number = parse_whole_number(item);
       if (!number || *number < 1) {
-        error = "field " + quoted(item) + " is not a field number (1 or more)";
+        error = "field " + fmthost::quoted(item) + " is not a field number (1 or more)";
         return false;
       }
       choice.number = static_cast<size_t>(*number);
     } else if (const size_t dash = item.find('-');
                dash != std::string_view::npos && is_digits(item.substr(0, dash)) && is_digits(item.substr(dash + 1))) {
-      error = "--field " + quoted(item) + ": a range is not taken; list each field (--field 3,4,5)";
+      error = "--field " + fmthost::quoted(item) + ": a range is not taken; list each field (--field 3,4,5)";
       return false;
     } else {
       choice.name = std::string(item);
     }
     for (const field_choice& earlier : out.fields) {
       if (earlier.number == choice.number && earlier.name == choice.name) {
-        error = "field " + quoted(item) + " is chosen twice";
+        error = "field " + fmthost::quoted(item) + " is chosen twice";
         return false;
       }
     }
@@ -60,7 +60,7 @@ bool take_width(const char* value, command_line& out, std::string& error) {
   out.width = parse_whole_number(value);
   out.width_text = value;
   if (out.width) return true;
-  error = "width " + quoted(value) + " is not a whole number";
+  error = "width " + fmthost::quoted(value) + " is not a whole number";
   if (std::strchr(value, kListSeparator)) error += ": one width serves every field of --field";
   return false;
 }
@@ -77,7 +77,7 @@ bool take_delimiter(const char* value, command_line& out, std::string& error) {
     if (value[1] == 't') error += " (or leave -d out: tab is the default)";
     return false;
   }
-  error = "delimiter " + quoted(value) + " is not one character (byte) other than a newline";
+  error = "delimiter " + fmthost::quoted(value) + " is not one character (byte) other than a newline";
   return false;
 }
 
@@ -87,7 +87,7 @@ bool take_count(const char* value, command_line& out, std::string& error) {
     out.max_errors = static_cast<uint64_t>(*n);
     return true;
   }
-  error = "--max-errors " + quoted(value) + " is not a count of bad values (1 or more)";
+  error = "--max-errors " + fmthost::quoted(value) + " is not a count of bad values (1 or more)";
   return false;
 }
 
@@ -108,7 +108,7 @@ bool take_line_limit(const char* value, command_line& out, std::string& error) {
     out.line_limit = static_cast<size_t>(*n) * scale;
     return true;
   }
-  error = "line limit " + quoted(value) + " is not a number of bytes from 1 to 1G (suffixes K, M and G)";
+  error = "line limit " + fmthost::quoted(value) + " is not a number of bytes from 1 to 1G (suffixes K, M and G)";
   return false;
 }
 

@@ -30,12 +30,15 @@ constexpr char kBuildTreeMark[] = "CMakeCache.txt";
 constexpr char kModuleSuffix[] = ".so";
 constexpr char kModulePathVariable[] = "KELV_MODULE_PATH";
 
-// The directory of the library's own file, empty when dladdr cannot tell.
+// The directory the library's own file lies in, empty when dladdr cannot
+// tell: its physical path, as the name it was loaded by may hold a ".."
+// after a symbolic link (a loader's $ORIGIN/../lib).
 fs::path library_dir() {
   Dl_info info;
   if (dladdr(reinterpret_cast<const void*>(&library_dir), &info) == 0 || info.dli_fname == nullptr) return {};
   std::error_code ec;
-  const fs::path file = fs::absolute(info.dli_fname, ec);
+  fs::path file = fs::canonical(info.dli_fname, ec);
+  if (ec) file = fs::absolute(info.dli_fname, ec);
   return ec ? fs::path() : file.parent_path();
 }
 

@@ -7,7 +7,7 @@ arrays with the interpreter lock released:
 >>> kelv.format(0.0, "DTWKDATX")
 '       Friday, 1 January 1960'
 >>> kelv.format(np.array(["2026-03-09"], dtype="datetime64[D]"), "DTDATE", 9)
-array(['09MAR2026'], dtype='<U9')
+array(['09Mar2026'], dtype='<U9')
 
 Values count seconds since 1 January 1960 (unit="host"), days since then
 (unit="days") or Unix seconds (unit="unix"); datetime64 values and date
@@ -71,10 +71,10 @@ def format(values, format="DTWKDATX", width=None, unit="host", names=None, missi
     unknown locale, TypeError for values that cannot be read as dates.
 
     >>> kelv.format([0.0, -1.0, float("nan"), 1e20], "DTDATE", 9)
-    array(['01JAN1960', '31DEC1959', '        .', '*********'], dtype='<U9')
+    array(['01Jan1960', '31Dec1959', '        .', '*********'], dtype='<U9')
     >>> kelv.format(pd.Series([0, 31], name="day"), "DTDATE", unit="days")
-    0    01JAN60
-    1    01FEB60
+    0    01Jan60
+    1    01Feb60
     Name: day, dtype: object
     """
     return default_host().format(values, format, width, unit, names, missing, threads, as_bytes, statuses)

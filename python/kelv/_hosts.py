@@ -133,7 +133,7 @@ class Host:
 
     >>> with kelv.Host(module_path="/usr/lib/kelv") as host:
     ...     host.format([0.0], "DTDATE", 9)
-    array(['01JAN1960'], dtype='<U9')
+    array(['01Jan1960'], dtype='<U9')
     """
 
     def __init__(self, module_path=None):

@@ -80,6 +80,8 @@ def _from_objects(items, unit):
             out[i] = np.nan
         elif isinstance(x, numbers.Real) and not isinstance(x, (bool, np.bool_)):
             out[i] = float(x)
+        elif _is_date(x):
+            raise TypeError(f"the values mix dates and numbers (the date {x!r}); give one kind")
         else:
             raise TypeError(f"a value of type {type(x).__name__} cannot be read as a date: {x!r}")
     return out.reshape(items.shape)

@@ -4,7 +4,8 @@ that holds it, by that worker's own host, opened once per process.
 On one machine:
 
 >>> from distributed import Client, LocalCluster
->>> client = Client(LocalCluster(n_workers=2, host="127.0.0.1", dashboard_address=None))
+>>> client = Client(LocalCluster(n_workers=2, host="127.0.0.1", dashboard_address="127.0.0.1:0",
+...                               worker_dashboard_address="127.0.0.1:0"))
 >>> frame = dask.dataframe.from_pandas(pd.DataFrame({"when": seconds}), npartitions=8)
 >>> fields = kelv.dask.format(frame["when"], "DTWKDATX")
 >>> fields.compute()
@@ -35,8 +36,8 @@ def format(series, format="DTWKDATX", width=None, unit="host", names=None, missi
     once and the result's meta is known without computing anything.
 
     >>> kelv.dask.format(frame["when"], "DTDATE", 9).head(2)
-    0    01JAN1960
-    1    02JAN1960
+    0    01Jan1960
+    1    02Jan1960
     Name: when, dtype: object
     """
     if not isinstance(series, _dd.Series):

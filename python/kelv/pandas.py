@@ -2,8 +2,8 @@
 
 >>> import kelv.pandas
 >>> pd.Series([0.0, 86400.0]).kelv.format("DTDATE", 9)
-0    01JAN1960
-1    02JAN1960
+0    01Jan1960
+1    02Jan1960
 dtype: object
 """
 

@@ -27,6 +27,8 @@ namespace {
 constexpr int64_t kUnixEpochInHostSeconds = 3653 * int64_t{86400};
 // numpy's NaT: the smallest int64 of a datetime64 array.
 constexpr int64_t kNotATime = std::numeric_limits<int64_t>::min();
+// The code point of a byte that the host's character set does not define.
+constexpr uint32_t kReplacement = 0xFFFD;
 // Below this many values a str array is widened on the calling thread alone.
 constexpr size_t kWidenPerThreadMinimum = 1 << 16;
 // The field of a call made only for the library's refusal of a width.
@@ -139,8 +141,8 @@ class host_handle {
     return found_from(info);
   }
 
-  // The code point of each byte of the host's character set: 0 for a byte
-  // the set does not define.
+  // The code point of each byte of the host's character set: U+FFFD for a
+  // byte the set does not define.
   const std::array<uint32_t, 256>& code_points() const { return table_; }
 
   // Formats values (float64, C-contiguous, any shape) into an array of the
@@ -209,10 +211,12 @@ class host_handle {
       const char in = static_cast<char>(byte);
       char utf8[8];
       size_t length = 0;
-      table_[byte] = 0;
+      table_[byte] = byte == 0 ? 0 : kReplacement;
       if (byte == 0 || kelv_to_utf8(host_, &in, 1, utf8, sizeof utf8, &length) != KELV_OK) continue;
-      table_[byte] = decode_one(reinterpret_cast<const unsigned char*>(utf8), length);
+      const uint32_t code = decode_one(reinterpret_cast<const unsigned char*>(utf8), length);
+      if (code != 0) table_[byte] = code;
     }
+
   }
 
   // The one code point of a UTF-8 sequence, 0 when it is not exactly one.
@@ -226,13 +230,15 @@ class host_handle {
     return 0;
   }
 
+  // Field i's bytes, at the end of its slot, as UCS-4 from the slot's
+  // start: char j is written at 4j, before no byte still to be read.
   static void widen_range(const std::array<uint32_t, 256>& table, char* base, size_t begin, size_t end,
                           size_t field) {
     for (size_t i = begin; i < end; ++i) {
       char* slot = base + i * 4 * field;
       const auto* bytes = reinterpret_cast<const unsigned char*>(slot + 3 * field);
       for (size_t j = 0; j < field; ++j) {
-        const uint32_t code = table[bytes[j]] ? table[bytes[j]] : 0xFFFDu;  // U+FFFD: a byte of no character
+        const uint32_t code = table[bytes[j]];
         std::memcpy(slot + 4 * j, &code, sizeof code);
       }
     }

@@ -14,6 +14,7 @@ dd = pytest.importorskip("dask.dataframe")
 distributed = pytest.importorskip("distributed")
 
 ROWS = 2_000_000
+LOOPBACK_ANY_PORT = "127.0.0.1:0"
 PARTITIONS = 10
 
 
@@ -23,9 +24,14 @@ def client():
     package_root = os.path.dirname(os.path.dirname(kelv.__file__))
     paths = [package_root] + [p for p in os.environ.get("PYTHONPATH", "").split(os.pathsep) if p]
     os.environ["PYTHONPATH"] = os.pathsep.join(dict.fromkeys(paths))
+    # Every server of the cluster, the scheduler's and the workers' HTTP
+    # ones included, on the loopback interface and a port of its own.
     cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
-                                       dashboard_address=None, scheduler_port=0, silence_logs=40)
+                                       scheduler_port=0, dashboard_address=LOOPBACK_ANY_PORT,
+                                       worker_dashboard_address=LOOPBACK_ANY_PORT, silence_logs=40)
     with cluster, distributed.Client(cluster) as c:
+        addresses = [cluster.scheduler_address, *c.scheduler_info()["workers"]]
+        assert all(a.startswith("tcp://127.0.0.1:") for a in addresses), addresses
         yield c
 
 

@@ -108,6 +108,11 @@ def test_values_that_cannot_be_read(values):
         kelv.format(values, "DTDATE")
 
 
+def test_dates_and_numbers_do_not_mix():
+    with pytest.raises(TypeError, match="mix dates and numbers"):
+        kelv.format([0.0, datetime.date(2026, 3, 9)], "DTDATE")
+
+
 def test_dates_take_no_unit():
     with pytest.raises(kelv.UnitError, match="dates"):
         kelv.format(np.array(["2026-03-09"], dtype="datetime64[D]"), "DTDATE", unit="days")
