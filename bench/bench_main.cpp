@@ -13,7 +13,11 @@
 //
 // The modules are the build's own, loaded from their files in place (not
 // from sealed copies, as fmthost loads them), so that callgrind_annotate
-// and gdb name their functions.
+// and gdb name their functions. The library rows (library) format the
+// whole sample with one kelv_format_array call through libkelv, which
+// loads its own sealed copies; their time per value is the call's time
+// divided by the values, and their thread rows spread that one call over
+// the library's threads.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +33,7 @@
 #include "bench/datetime_sample.h"
 #include "bench/floor_formatters.h"
 #include "bench/host_call_limit.h"
+#include "bench/library_array.h"
 #include "bench/libc_formatters.h"
 #include "bench/module_formatter.h"
 #include "bench/variant_registry.h"
@@ -58,6 +63,7 @@ struct module_world {
   host::reference_host host;
   std::unique_ptr<host::loaded_module> kelvanor;
   std::unique_ptr<host::loaded_module> kelvamit;
+  kelv_host* library = nullptr;  // the build's modules through libkelv
 };
 
 module_world& world() {
@@ -87,6 +93,15 @@ format_function find_function(const std::string& format) {
 std::vector<double>& datetimes() {
   static std::vector<double> values;
   return values;
+}
+
+kelv_host* open_library() {
+  kelv_host* host = nullptr;
+  if (kelv_open(host::build_module_dir().c_str(), &host) != KELV_OK) {
+    std::fprintf(stderr, "kelv_bench: %s\n", kelv_errmsg());
+    std::exit(2);
+  }
+  return host;
 }
 
 // Formats value after value, wrapping around the sample; each thread
@@ -124,6 +139,53 @@ void counted_run(const Make& make, size_t n) {
   // Warm the caches and any lazy set-up outside the counted stretch.
   for (size_t i = 0; i < std::min<size_t>(n, 1000); ++i) formatter(values[i], out);
   counted_values(formatter, values.data(), std::min(n, values.size()), out);
+}
+
+// The library's stretch that callgrind counts: one array call.
+__attribute__((noinline)) void counted_values_through_library(library_array& column, const double* values,
+                                                               size_t n) {
+  column(values, n, 1);
+  benchmark::DoNotOptimize(column.fields());
+}
+
+// One kelv_format_array call over the whole sample per iteration, on
+// `threads` threads of the library; the counter tells bench_table.py how
+// many values an iteration formats.
+void library_loop(benchmark::State& state, const std::string& format, int width, unsigned threads) {
+  const std::vector<double>& values = datetimes();
+  library_array column(world().library, format.c_str(), width, values.size());
+  for (auto _ : state) {
+    column(values.data(), values.size(), threads);
+    benchmark::DoNotOptimize(column.fields());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * values.size()));
+  state.counters["values_per_iteration"] = static_cast<double>(values.size());
+}
+
+void add_library_array_variant(const std::string& format, int width) {
+  variant v;
+  v.label = format + "/" + std::to_string(width) + "/library";
+  v.format = format;
+  v.width = width;
+  v.implementation = "library";
+  v.timed_loop = [format, width](benchmark::State& state) { library_loop(state, format, width, 1); };
+  v.counted_run = [format, width](size_t n) {
+    const std::vector<double>& values = datetimes();
+    n = std::min(n, values.size());
+    library_array column(world().library, format.c_str(), width, n);
+    column(values.data(), std::min<size_t>(n, 1000), 1);  // warm outside the counted stretch
+    counted_values_through_library(column, values.data(), n);
+  };
+  v.text_of = [format, width](double x, std::string& text) {
+    char out[kMaxWidth];
+    std::memset(out, '~', sizeof out);
+    int32_t status = -1;
+    const bool ok = kelv_format(world().library, format.c_str(), width, KELV_UNIT_HOST_SECONDS, x, out,
+                                static_cast<size_t>(width), &status) == KELV_OK;
+    text.assign(out, static_cast<size_t>(width));
+    return ok && status == RC_OK && out[width] == '~';
+  };
+  variants().push_back(std::move(v));
 }
 
 template <typename Make>
@@ -181,6 +243,8 @@ void register_variants() {
   add_variant("DTWKDATX", limit_weekday_date::kWidth, "limit",
               [] { return limit_weekday_date{host_routines(world().host)}; });
   add_variant("DTDATE", limit_date::kWidth, "limit", [] { return limit_date{host_routines(world().host)}; });
+  add_library_array_variant("DTWKDATX", 29);
+  add_library_array_variant("DTDATE", 7);
 }
 
 const variant* find_variant(const std::string& label) {
@@ -214,7 +278,7 @@ bool texts_agree(const std::string& only) {
 }
 
 std::vector<int> thread_counts() {
-  std::vector<int> counts = {1, 2, 4};
+  std::vector<int> counts = {1, 2, 4, 8};
   const int hardware = static_cast<int>(std::thread::hardware_concurrency());
   while (!counts.empty() && counts.back() > hardware && hardware > 0) counts.pop_back();
   if (hardware > counts.back()) counts.push_back(hardware);
@@ -232,6 +296,22 @@ void register_benchmarks() {
         benchmark::RegisterBenchmark(("scaling/" + std::string(label)).c_str(), find_variant(label)->timed_loop);
     for (int count : counts) b->Threads(count);
     b->UseRealTime();
+  }
+  // The library's own threads sharing one array call: the process's CPU
+  // time, as the threads are the library's.
+  for (const char* label : {"DTWKDATX/29/library", "DTDATE/7/library"}) {
+    const variant* v = find_variant(label);
+    for (int count : counts) {
+      const auto threads = static_cast<unsigned>(count);
+      const std::string format = v->format;
+      const int width = v->width;
+      benchmark::RegisterBenchmark(("scaling/" + std::string(label) + "/threads:" + std::to_string(count)).c_str(),
+                                   [format, width, threads](benchmark::State& state) {
+                                     library_loop(state, format, width, threads);
+                                   })
+          ->MeasureProcessCPUTime()
+          ->UseRealTime();
+    }
   }
 }
 
@@ -269,6 +349,7 @@ int run(int argc, char** argv) {
   datetimes() = make_datetimes(values);
   world().kelvanor = load("kelvanor.so");
   world().kelvamit = load("kelvamit.so");
+  world().library = open_library();
   register_variants();
 
   if (list) {

@@ -54,6 +54,12 @@ STRFTIME_SHARE = 1 / 3
 FLOOR_FACTOR = 2.5
 SCALING_OF_FLOOR = 0.9
 GOAL_LABELS = ("DTWKDATX/29", "DTDATE/7")
+# Through libkelv: one array call costs at most 1.05 times the module row
+# per value, and the library's threads give at least 0.8 of linear
+# throughput up to 8 of them.
+LIBRARY_FACTOR = 1.05
+LIBRARY_SCALING = 0.8
+LIBRARY_THREADS = 8
 
 # The function whose calls callgrind counts; kelv_bench calls every
 # formatter from it and nothing else.
@@ -83,8 +89,10 @@ def run_timings(binary, values, min_time, repetitions):
 
 
 def nanoseconds(entry):
+    """Real time per value: a library row's iteration is one array call
+    over values_per_iteration values."""
     scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[entry["time_unit"]]
-    return entry["real_time"] * scale
+    return entry["real_time"] * scale / entry.get("values_per_iteration", 1)
 
 
 def read_callgrind(path):
@@ -210,7 +218,9 @@ def collect_timings(results):
             continue
         name = entry["name"]
         if name.startswith("scaling/"):
-            match = re.match(r"scaling/(.+)/real_time/threads:(\d+)$", name)
+            # Benchmark threads (.../real_time/threads:N), or the library's
+            # own (.../threads:N/process_time/real_time).
+            match = re.match(r"scaling/(.+?)(?:/real_time)?/threads:(\d+)(?:/process_time/real_time)?$", name)
             cpu = entry["cpu_time"] * nanoseconds(entry) / entry["real_time"]
             runs = scaling.setdefault(match.group(1), {})
             threads = int(match.group(2))
@@ -261,7 +271,7 @@ def scaling_table(scaling):
     return lines
 
 
-IMPLEMENTATION_NAMES = {"limit": "host-call limit"}
+IMPLEMENTATION_NAMES = {"limit": "host-call limit", "library": "libkelv array"}
 
 
 def compiler_of(binary):
@@ -313,6 +323,20 @@ def goal_lines(single, scaling, counts):
             lines.append(f"- {base}: share of linear throughput at {'/'.join(map(str, common))} threads "
                          f"{shares}, the floor's {floor_shares} (goal: at least {SCALING_OF_FLOOR} of the "
                          f"floor's at every count: {met(worst >= SCALING_OF_FLOOR)})")
+        library = single.get(f"{base}/library")
+        if library is not None and ns:
+            factor = library / ns
+            lines.append(f"- {base}: through libkelv's array call {factor:.2f} × the module row's time per value "
+                         f"(goal ≤ {LIBRARY_FACTOR}: {met(factor <= LIBRARY_FACTOR)})")
+        threads = scaling.get(f"{base}/library")
+        if threads:
+            share = {t: x for t, x in share_of_linear(threads).items() if t <= LIBRARY_THREADS}
+            floors = share_of_linear(scaling[f"{base}/floor"]) if scaling.get(f"{base}/floor") else {}
+            sharing = sorted(share)
+            lines.append(f"- {base}: libkelv's threads, share of linear throughput at {'/'.join(map(str, sharing))} "
+                         f"threads {'/'.join(f'{share[t]:.2f}' for t in sharing)}, the floor's "
+                         f"{'/'.join(f'{floors[t]:.2f}' if t in floors else '–' for t in sharing)} (goal ≥ "
+                         f"{LIBRARY_SCALING}: {met(min(share.values()) >= LIBRARY_SCALING)})")
     return lines
 
 

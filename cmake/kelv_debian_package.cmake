@@ -101,6 +101,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# fmthost links libkelv.so.1, which is the libkelv1 package's, not yet an
+# installed one's: dpkg-shlibdeps finds it in the build, and kelv's
+# dependency on libkelv1 is the one set above.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${KELV_LIBRARY_OUTPUT_DIR}")
 
 # The files' times in the package are the build moment.
 set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_BINARY_DIR}/kelv_cpack_options.cmake")

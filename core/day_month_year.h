@@ -75,7 +75,8 @@ static_assert(offsetof(host_date, month_cell) == offsetof(host_date, year_cell) 
 // after them, so that nothing waits in a register or the frame across
 // them (the walk's place measured 2 instructions per value in DTDATE), and
 // the cells' address is worked out again after each call (see
-// fresh_address).
+// fresh_address; measured 9 instructions per value in DTDATE with g++, 6
+// with clang).
 // A host that fails inside the range, gives a month outside 1..12, a year
 // no integer holds or a day of month outside 1..31, or offers no table, no
 // name or a name that does not show, gets stars: no entry outside the

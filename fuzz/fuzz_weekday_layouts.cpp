@@ -60,35 +60,79 @@ layout_run run_layout(format_function f, const record_case& c) {
   return {status, field};
 }
 
-// zfmwkdx writes most compositions straight in their swapped form; under
-// any host its field must equal what the swap makes of zfmwkdt's
-// composition (from width 15 on; the weekday alone stays as it is): zfmswap
-// on the region after the first comma's blank, the text up to that blank
-// one place right and a blank in front, stars where the swap cannot
-// rearrange the region (no comma with two bytes before it once
-// left-justified, a month part over 24 bytes, no year character in it).
+std::string trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') + 1 - first);
+}
+
+// The pieces of a composition at width w from the texts that the host
+// handed the module: the weekday name, the month, day and year texts.
+struct composed_pieces {
+  std::string weekday, month, day, year;
+  int32_t year_start;
+  std::string shown_year;  // the year cut to the room the others leave
+};
+composed_pieces pieces_at(int32_t w) {
+  composed_pieces p;
+  const std::string& name = g_host.weekday_name;
+  p.weekday = w <= 22 ? name.substr(0, 3) : name;
+  p.month = w <= 28 ? g_host.month_written.substr(0, 3) : g_host.month_written;
+  p.day = g_host.day_written;
+  const std::string& year = g_host.year_written;
+  p.year = w <= 16 && year.size() > 2 ? year.substr(year.size() - 2) : year;
+  p.year_start = static_cast<int32_t>(p.weekday.size() + p.month.size() + p.day.size()) + 5;
+  p.shown_year = p.year_start <= w ? p.year.substr(0, static_cast<size_t>(w - p.year_start)) : "";
+  return p;
+}
+
+// Whether the swap of the composition takes each piece whole: no comma in
+// the weekday or month piece, a day of one or two bytes with neither a
+// blank nor a comma.
+bool swap_keeps_pieces(const composed_pieces& p) {
+  return p.weekday.find(',') == std::string::npos && p.month.find(',') == std::string::npos && !p.day.empty() &&
+         p.day.size() <= 2 && p.day.find_first_of(" ,") == std::string::npos;
+}
+
+// zfmwkdx against zfmwkdt under any host. Below width 15, and wherever
+// zfmwkdt gives stars, the fields are the same. From width 15 on a
+// composition with fewer than two year characters gives stars; pieces that
+// the swap keeps whole give what the swap makes of zfmwkdt's composition
+// (zfmswap on the region after the first comma's blank, the text up to
+// that blank one place right and a blank in front, stars where the swap
+// cannot rearrange the region: no comma with two bytes before it once
+// left-justified, a month part over 24 bytes, no year character in it);
+// any other pieces give weekday, day month year, right-justified.
 void check_swapped_form(const record_case& c, swap_function swap) {
   if (c.width < 0 || c.width > kMaxRegion) return;
   const layout_run swapped = run_layout(modules().kelvanor->function<format_function>("zfmwkdx"), c);
   layout_run expected = run_layout(modules().kelvanor->function<format_function>("zfmwkdt"), c);
   const size_t comma = expected.field.find(',');
+  const std::string stars(static_cast<size_t>(c.width), '*');
   if (expected.status == RC_OK && c.width >= kFirstComposedWidth && comma != std::string::npos) {
-    const int32_t p = static_cast<int32_t>(comma) + 2;
-    const int32_t length = c.width - p - 1;
+    FUZZ_CHECK(g_host.weekday_named && g_host.words_written);
+    const composed_pieces p = pieces_at(c.width);
+    const int32_t start = static_cast<int32_t>(comma) + 2;
+    const int32_t length = c.width - start - 1;
     const std::string region =
-        length < 0 ? "" : expected.field.substr(static_cast<size_t>(p), static_cast<size_t>(length));
+        length < 0 ? "" : expected.field.substr(static_cast<size_t>(start), static_cast<size_t>(length));
     const size_t second = region.find(',');
     const size_t lead = region.find_first_not_of(' ');
     const int32_t k = static_cast<int32_t>(second - lead);
     const int32_t d = second != std::string::npos && second >= 2 && region[second - 2] == ' ' ? 1 : 2;
-    if (length < 0 || second == std::string::npos || second - lead < 2 || k - d > 24 || length - k - 2 < 1) {
-      expected = {RC_OUT_OF_RANGE, std::string(static_cast<size_t>(c.width), '*')};
+    if (p.shown_year.size() < 2) {
+      expected = {RC_OUT_OF_RANGE, stars};
+    } else if (!swap_keeps_pieces(p)) {
+      const std::string text = trimmed(p.weekday + ", " + p.day + " " + p.month + " " + p.shown_year);
+      expected.field = std::string(static_cast<size_t>(c.width) - text.size(), ' ') + text;
+    } else if (length < 0 || second == std::string::npos || second - lead < 2 || k - d > 24 || length - k - 2 < 1) {
+      expected = {RC_OUT_OF_RANGE, stars};
     } else {
-      FUZZ_CHECK(swap(expected.field.data() + p, length) == 0);
+      FUZZ_CHECK(swap(expected.field.data() + start, length) == 0);
       // Appended, not "literal" + std::string: g++ 12 at -O3 warns falsely there (-Wrestrict, GCC bug 105651).
       expected.field = std::string(" ")
-                           .append(expected.field, 0, static_cast<size_t>(p))
-                           .append(expected.field, static_cast<size_t>(p) + 1);
+                           .append(expected.field, 0, static_cast<size_t>(start))
+                           .append(expected.field, static_cast<size_t>(start) + 1);
     }
   }
   FUZZ_CHECK(swapped.status == expected.status);

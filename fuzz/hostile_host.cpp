@@ -65,6 +65,7 @@ struct separate_name_table {
   }
 };
 std::unique_ptr<separate_name_table> g_table;
+const uint8_t* const* g_entries = nullptr;  // the table of the current input
 
 const unsigned char* word_at(const void* base, size_t offset) {
   const unsigned char* word;
@@ -120,13 +121,40 @@ static int32_t fuzz_zfmmiss(fmtctx* ctx) {
   return g_host.missing_status;
 }
 
-static void fuzz_zwrdmdy(char* month_text, char* day_text, char* year_text, double, double, double) {
-  put_text(month_text, kMonthTextBuffer, g_host.month_text);
-  put_text(day_text, kDayTextBuffer, g_host.day_text);
-  put_text(year_text, kYearTextBuffer, g_host.year_text);
+// A buffer's text: up to its NUL, or the whole buffer when it has none.
+static std::string written_text(const char* buffer, size_t size) {
+  const void* nul = std::memchr(buffer, 0, size);
+  return std::string(buffer, nul ? static_cast<size_t>(static_cast<const char*>(nul) - buffer) : size);
 }
 
-static double fuzz_zwekday(double) { return g_host.weekday_number; }
+// The input's texts, or the host's own, recorded as the buffers hold them.
+static void fuzz_zwrdmdy(char* month_text, char* day_text, char* year_text, double month, double day, double year) {
+  if (g_host.hostile_texts) {
+    put_text(month_text, kMonthTextBuffer, g_host.month_text);
+    put_text(day_text, kDayTextBuffer, g_host.day_text);
+    put_text(year_text, kYearTextBuffer, g_host.year_text);
+  } else {
+    host::host_zwrdmdy(month_text, day_text, year_text, month, day, year);
+  }
+  g_host.words_written = true;
+  g_host.month_written = written_text(month_text, kMonthTextBuffer);
+  g_host.day_written = written_text(day_text, kDayTextBuffer);
+  g_host.year_written = written_text(year_text, kYearTextBuffer);
+}
+
+// The input's weekday number, or the host's own; the name that the table
+// holds for it is recorded as the module finds it: entry 90 + trunc(w + 23)
+// for a sum of 24 to 30.
+static double fuzz_zwekday(double day_number) {
+  const double weekday = g_host.hostile_weekday ? g_host.weekday_number : host::host_zwekday(day_number);
+  const double sum = weekday + 23.0;
+  g_host.weekday_named = sum >= 24.0 && sum < 31.0 && g_entries != nullptr;
+  if (g_host.weekday_named) {
+    const uint8_t* name = g_entries[90 + static_cast<int>(sum)];
+    g_host.weekday_name.assign(reinterpret_cast<const char*>(name) + 1, name[0]);
+  }
+  return weekday;
+}
 
 static double fuzz_zjuldat(double* year, double* month, double* day, double day_number) {
   if (g_host.julian_fails) return __builtin_nan("");
@@ -163,9 +191,11 @@ input_host::input_host(fuzz_input& in) {
     g_host.month_names = names.months;
     g_table = std::make_unique<separate_name_table>(names);
     replace_name_table(h, g_table->entries.data());
+    g_entries = g_table->entries.data();
   } else {
     static const separate_name_table english(host::english_names());
     replace_name_table(h, english.entries.data());
+    g_entries = english.entries.data();
     g_host.month_names = host::english_names().months;
   }
   if (what & 0x02) {
@@ -173,13 +203,13 @@ input_host::input_host(fuzz_input& in) {
     g_host.month_text = in.text(kMonthTextBuffer);
     g_host.day_text = in.text(kDayTextBuffer);
     g_host.year_text = in.text(kYearTextBuffer);
-    h.set_routine(VEC_DATE, RTN_ZWRDMDY, reinterpret_cast<void*>(&fuzz_zwrdmdy));
   }
+  h.set_routine(VEC_DATE, RTN_ZWRDMDY, reinterpret_cast<void*>(&fuzz_zwrdmdy));
   if (what & 0x04) {
     g_host.hostile_weekday = true;
     g_host.weekday_number = hostile_number(in);
-    h.set_routine(VEC_DATE, RTN_ZWEKDAY, reinterpret_cast<void*>(&fuzz_zwekday));
   }
+  h.set_routine(VEC_DATE, RTN_ZWEKDAY, reinterpret_cast<void*>(&fuzz_zwekday));
   if (what & 0x08) {
     g_host.julian_fails = true;
     h.set_routine(VEC_DATE, RTN_ZJULDAT, reinterpret_cast<void*>(&fuzz_zjuldat));

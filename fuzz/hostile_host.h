@@ -62,6 +62,15 @@ struct hostile_state {
   char* field = nullptr;
   int32_t field_capacity = 0;
 
+  // Observed by zwekday and zwrdmdy: the weekday name that the table holds
+  // for zwekday's answer (named: the answer picks an entry), and the three
+  // texts as the buffers hold them, each cut at its NUL or kept whole (24
+  // or 8 bytes) when it has none.
+  bool weekday_named = false;
+  std::string weekday_name;
+  bool words_written = false;
+  std::string month_written, day_written, year_written;
+
   // Observed by zfmmiss.
   int missing_calls = 0;
   int32_t missing_decimals = 0;

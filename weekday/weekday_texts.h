@@ -121,6 +121,8 @@ template <day_known known = day_known::unchecked>
   double cells[3];  // year, month, day
   const double serial = zjuldat(&cells[0], &cells[1], &cells[2], day_number);
   if (!__builtin_isnan(serial)) {
+    // The cells' address worked out again after zjuldat (measured 9
+    // instructions per value with g++, 1 with clang).
     double* const year_cell = fresh_address(cells[0]);
     zymdjul(year_cell, year_cell + 1, year_cell + 2, serial);
   } else {

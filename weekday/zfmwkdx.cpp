@@ -44,7 +44,9 @@ int32_t shown_year_length(const weekday_pieces& pieces, int32_t width) {
 [[gnu::always_inline]] inline bool measure_swapped_pieces(const weekday::weekday_texts& texts, int32_t width,
                                                           weekday_pieces* pieces) {
   using namespace weekday;
-  // The words' address after zwrdmdy, not the one that it was given.
+  // The words' address after zwrdmdy, not the one that it was given
+  // (measured 5 instructions per value with clang from width 15 on, none
+  // with g++).
   const weekday_words& words = *fresh_address(texts.words);
   const char* const bytes = reinterpret_cast<const char*>(&words);
   constexpr size_t DAY_AT = offsetof(weekday_words, day_text);

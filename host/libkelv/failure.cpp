@@ -14,11 +14,23 @@ constinit thread_local char t_message[kMessageSize] = "";
 
 }  // namespace
 
-kelv_status fail(kelv_status status, const std::string& message) noexcept {
-  const size_t n = message.size() < kMessageSize - 1 ? message.size() : kMessageSize - 1;
-  std::memcpy(t_message, message.data(), n);
+namespace {
+
+kelv_status keep(kelv_status status, const char* text, size_t length) noexcept {
+  const size_t n = length < kMessageSize - 1 ? length : kMessageSize - 1;
+  std::memcpy(t_message, text, n);
   t_message[n] = '\0';
   return status;
+}
+
+}  // namespace
+
+kelv_status fail(kelv_status status, const std::string& message) noexcept {
+  return keep(status, message.data(), message.size());
+}
+
+kelv_status fail(kelv_status status, const char* message) noexcept {
+  return keep(status, message, std::strlen(message));
 }
 
 }  // namespace libkelv

@@ -15,6 +15,8 @@ namespace libkelv {
 // Sets the calling thread's message (cut to the buffer when longer) and
 // answers status.
 kelv_status fail(kelv_status status, const std::string& message) noexcept;
+// The same for a fixed text, which takes no memory to pass.
+kelv_status fail(kelv_status status, const char* message) noexcept;
 
 // What body answers, or the status and message of what it throws.
 template <typename Body>

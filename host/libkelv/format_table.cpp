@@ -40,12 +40,14 @@ size_t kelv_format_count(const kelv_host* host) { return host != nullptr ? host-
 
 kelv_status kelv_format_at(const kelv_host* host, size_t index, kelv_format_info* info) {
   if (host == nullptr || info == nullptr) return fail(KELV_ERR_ARGUMENT, "kelv_format_at: a null pointer");
-  if (index >= host->formats.size()) {
-    return fail(KELV_ERR_ARGUMENT, "no format " + std::to_string(index) + ": the host has " +
-                                       std::to_string(host->formats.size()));
-  }
-  libkelv::describe(host->formats[index], *info);
-  return KELV_OK;
+  return libkelv::guarded([&] {
+    if (index >= host->formats.size()) {
+      return fail(KELV_ERR_ARGUMENT, "no format " + std::to_string(index) + ": the host has " +
+                                         std::to_string(host->formats.size()));
+    }
+    libkelv::describe(host->formats[index], *info);
+    return KELV_OK;
+  });
 }
 
 kelv_status kelv_find_format(const kelv_host* host, const char* name, kelv_format_info* info) {

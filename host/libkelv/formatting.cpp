@@ -1,10 +1,10 @@
 // Formatting one value or an array: each value goes to the module through
 // a cell of the library's own (a format may write into the value it is
 // given while it runs), in host seconds, on the calling thread's record.
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "host/libkelv/failure.h"
@@ -16,6 +16,10 @@ namespace {
 
 // More threads than this share an array as this many would.
 constexpr unsigned kMostThreads = 256;
+// The values a thread takes at a time when threads share an array, and so
+// the fewest worth a thread of its own: starting one costs about as much
+// as formatting a few hundred.
+constexpr size_t kChunkValues = 4096;
 
 template <kelv_unit Unit>
 void format_range(const array_job& job, size_t begin, size_t end) {
@@ -35,10 +39,8 @@ void format_range(const array_job& job, size_t begin, size_t end) {
   }
 }
 
-}  // namespace
-
-void format_part(const array_job& job, size_t begin, size_t end) {
-  const host::calling_host_scope scope(*job.context);
+// Values begin to end of the job, on the host the thread has already.
+void format_in_scope(const array_job& job, size_t begin, size_t end) {
   switch (job.unit) {
     case KELV_UNIT_DAYS: return format_range<KELV_UNIT_DAYS>(job, begin, end);
     case KELV_UNIT_UNIX_SECONDS: return format_range<KELV_UNIT_UNIX_SECONDS>(job, begin, end);
@@ -46,32 +48,53 @@ void format_part(const array_job& job, size_t begin, size_t end) {
   }
 }
 
+}  // namespace
+
+void format_part(const array_job& job, size_t begin, size_t end) {
+  const host::calling_host_scope scope(*job.context);
+  format_in_scope(job, begin, end);
+}
+
 namespace {
 
-// The n values of job in up to `threads` equal parts, the first on the
-// calling thread; a part whose thread cannot be started is formatted on
-// the calling thread too, so every value is formatted and each part
-// writes only its own fields.
+// An array shared by threads: each takes the next run of kChunkValues
+// values until none is left, so that a thread the system holds back
+// delays one run, not a fixed share of the array. Each run writes only its
+// own fields, so the bytes do not depend on which thread formats it.
+struct shared_array {
+  const array_job& job;
+  size_t n;
+  std::atomic<size_t> next{0};
+};
+
+void take_chunks(shared_array* array) {
+  const host::calling_host_scope scope(*array->job.context);
+  for (;;) {
+    const size_t begin = array->next.fetch_add(kChunkValues, std::memory_order_relaxed);
+    if (begin >= array->n) return;
+    format_in_scope(array->job, begin, array->n - begin < kChunkValues ? array->n : begin + kChunkValues);
+  }
+}
+
+// The n values of job on up to `threads` threads, the calling thread one
+// of them, each with a run of values at least; a thread that cannot be
+// started leaves its runs to the others.
 void format_shared(const array_job& job, size_t n, unsigned threads) {
-  size_t parts = threads < kMostThreads ? threads : kMostThreads;
-  if (parts > n) parts = n;
-  if (parts <= 1) return format_part(job, 0, n);
-  const size_t part = (n + parts - 1) / parts;
+  const size_t chunks = n / kChunkValues + (n % kChunkValues != 0 ? 1 : 0);
+  size_t count = threads < kMostThreads ? threads : kMostThreads;
+  if (count > chunks) count = chunks;
+  if (count <= 1) return format_part(job, 0, n);
+  shared_array array{job, n};
   std::vector<std::thread> workers;
-  std::vector<std::pair<size_t, size_t>> unstarted;
-  // Both hold every part before a thread starts, so nothing later throws.
-  workers.reserve(parts);
-  unstarted.reserve(parts);
-  for (size_t begin = part; begin < n; begin += part) {
-    const size_t end = n - begin < part ? n : begin + part;
+  workers.reserve(count - 1);  // so that only a thread's start can fail below
+  for (size_t t = 1; t < count; ++t) {
     try {
-      workers.emplace_back(format_part, std::cref(job), begin, end);
+      workers.emplace_back(take_chunks, &array);
     } catch (const std::system_error&) {
-      unstarted.emplace_back(begin, end);
+      break;
     }
   }
-  format_part(job, 0, part);
-  for (const auto& [begin, end] : unstarted) format_part(job, begin, end);
+  take_chunks(&array);
   for (std::thread& w : workers) w.join();
 }
 

@@ -31,12 +31,12 @@ kelv_status kelv_set_missing(kelv_host* host, const char* text) {
     host->reference.set_missing_text(nullptr);
     return KELV_OK;
   }
-  const size_t n = std::strlen(text);
-  if (n > host::MAX_MISSING_TEXT) {
-    return fail(KELV_ERR_ARGUMENT, "a missing-value text of " + std::to_string(n) + " bytes; it may have at most " +
-                                       std::to_string(host::MAX_MISSING_TEXT));
-  }
   return guarded([&] {
+    const size_t n = std::strlen(text);
+    if (n > host::MAX_MISSING_TEXT) {
+      return fail(KELV_ERR_ARGUMENT, "a missing-value text of " + std::to_string(n) +
+                                         " bytes; it may have at most " + std::to_string(host::MAX_MISSING_TEXT));
+    }
     const std::string chosen(text, n);
     host->reference.set_missing_text(&chosen);
     return KELV_OK;

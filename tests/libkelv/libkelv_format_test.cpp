@@ -264,7 +264,7 @@ TEST(LibkelvThreads, TwoHostsWithTheirOwnNamesAtOnceManyThreads) {
   ASSERT_EQ(kelv_set_missing(dutch.host, "?"), KELV_OK);
   // 9 March 2026 and a missing value, many times over.
   std::vector<double> values;
-  for (int i = 0; i < 2000; ++i) values.insert(values.end(), {24174.0, kNaN});
+  for (int i = 0; i < 6000; ++i) values.insert(values.end(), {24174.0, kNaN});
   const auto expect_all = [&](kelv_host* h, const std::string& date, const std::string& missing) {
     std::string out(values.size() * 37, '#');
     for (int round = 0; round < 5; ++round) {
