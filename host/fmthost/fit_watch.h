@@ -20,6 +20,12 @@ class fit_watch {
   fit_watch(const chosen_format& format, int32_t width);
 
   bool armed() const { return armed_; }
+  // Whether the watch must look at a field: one with two blanks in front
+  // is whole and holds no stars, as most fields of an armed watch are, so
+  // that those cost a test inline and no call.
+  bool needs_look(std::string_view field) const {
+    return armed_ && !(field.size() >= 2 && field[0] == ' ' && field[1] == ' ');
+  }
   void disarm() { armed_ = false; }
 
   // For a field of value at the width: 0 when it shows the value whole;

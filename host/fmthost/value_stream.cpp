@@ -62,7 +62,7 @@ void value_stream::value(std::string_view text, const place& where) {
     const bool argument = std::strcmp(where.kind, "value") == 0;
     return bad(where, text, argument ? why + option_hint(text) : why, kind);
   }
-  if (fit_.armed()) note_fit(text, where);
+  if (fit_.needs_look(formatter_.field())) note_fit(text, where);
   out_.append(display_.shown(formatter_.field()));
   out_.put('\n');
 }
@@ -303,7 +303,7 @@ void value_stream::one_record(std::string_view line, const place& where, bool ov
     bad_kind kind;
     std::string why;
     if (format_value(text, kind, why)) {
-      if (fit_.armed()) note_fit(text, {where.file, where.kind, where.number, wanted_[i]});
+      if (fit_.needs_look(formatter_.field())) note_fit(text, {where.file, where.kind, where.number, wanted_[i]});
       const std::string_view shown = display_.shown(formatter_.field());
       if (column_.csv) {
         if (csv_needs_quotes(shown, column_.delimiter)) {
