@@ -68,7 +68,9 @@ def format(values, format="DTWKDATX", width=None, unit="host", names=None, missi
     Raises kelv.FormatError (a LookupError) for an unknown format,
     kelv.WidthError and kelv.UnitError (ValueErrors) for a width or a unit
     the format does not take, kelv.NamesError (a LookupError) for an
-    unknown locale, TypeError for values that cannot be read as dates.
+    unknown locale, kelv.ArgumentError (a ValueError) for threads below 1
+    or a missing text the names' character set lacks, TypeError for values
+    that cannot be read as dates and for arguments of the wrong type.
 
     >>> kelv.format([0.0, -1.0, float("nan"), 1e20], "DTDATE", 9)
     array(['01Jan1960', '31Dec1959', '        .', '*********'], dtype='<U9')
