@@ -56,7 +56,8 @@ def format(values, format="DTWKDATX", width=None, unit="host", names=None, missi
         None for the host's own, a lone ".".
     threads: threads that share one array; the fields are the same with one.
     as_bytes: fixed-width bytes (dtype S<width>) in the host's character set
-        instead of str; no Python object per value.
+        instead of str; no Python object per value (but for pandas input,
+        whose Series hold bytes as objects, one each).
     statuses: also return each value's status: 0 (kelv.RC_OK), or
         kelv.RC_OUT_OF_RANGE for a value the format cannot show, whose field
         is width stars.
