@@ -64,8 +64,9 @@ kelv_status named(const std::string& id, kelv_names** names) {
         return fail(KELV_ERR_NAMES, "the " + what + " is not installed (locale -a lists the system's locales; " +
                                         kLocalesElsewhere + ")");
       }
-      return fail(KELV_ERR_NAMES, "no name set " + quoted(id) + ": neither a built-in set (en, nl), " +
-                                      kLocaleOfTime + " (the locale of LC_TIME) nor an installed locale " +
+      return fail(KELV_ERR_NAMES, "no name set " + quoted(id) + ": neither a built-in set (" +
+                                      joined(host::name_set_ids()) + "), " + kLocaleOfTime +
+                                      " (the locale of LC_TIME) nor an installed locale " +
                                       "(locale -a lists the system's; " + kLocalesElsewhere + ")");
     case host::locale_names_status::no_single_byte_charset:
       return fail(KELV_ERR_NAMES, none_holds("the names of " + what, found));

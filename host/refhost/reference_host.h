@@ -61,7 +61,8 @@ class recording_allocator {
 using exit_handler = void (*)(int32_t code, int32_t zero);
 void set_exit_handler(exit_handler handler);  // null restores the default
 
-// Statistics of the host's missing-value routine, for tests.
+// Statistics of the host's missing-value routine, for tests: its calls on
+// threads with no host scope open (calling_host.h), from every thread.
 struct missing_value_calls {
   uint64_t calls;
   int32_t last_decimals;  // decimals of the record during the last call
