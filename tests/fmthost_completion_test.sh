@@ -63,6 +63,8 @@ expect "--no-load" check --no
 expect "--show-blanks" widths --sh
 expect "--json" formats --j
 expect "locale" format --names loc
+expect "kelvamit kelvanor" formats --module kelva
+expect "kelvanor" info kelvan
 expect "--max-errors" format --max
 expect "--as-written" widths --as
 expect "" format --field ""
