@@ -6,12 +6,13 @@ and line breaks). The files are made once, from a fixed seed, in DIR.
 For each fmthost given (e.g. a build of main and one of a branch) it prints
 the fastest wall time of the runs, interleaved so that a busy stretch of
 the machine hits every binary alike ("-" where a binary cannot run the
-command), and, with --callgrind, the
-instructions callgrind counts for a smaller copy of each file, which repeat
-exactly from run to run.
+command), and, with --callgrind, the instructions callgrind counts for a
+smaller copy of each file, which repeat exactly from run to run. With
+--two-fields, the CSV is also timed with two of its columns formatted.
 
     bench/tool_timing.py [--dir DIR] [--lines N] [--rows N] [--runs N]
-                         [--callgrind] [--callgrind-lines N] FMTHOST...
+                         [--callgrind] [--callgrind-lines N] [--two-fields]
+                         FMTHOST...
 """
 import argparse
 import os
