@@ -125,7 +125,7 @@ const char kFormatOutro[] =
     "\n";
 
 const char kWidthsIntro[] =
-    "Usage: fmthost widths [-b] [--names ID] [--module MODULE]... FORMAT VALUE\n"
+    "Usage: fmthost widths [OPTIONS] FORMAT VALUE\n"
     "\n"
     "Writes VALUE's field in FORMAT at every width from the format's minimum to\n"
     "its maximum, one row each: the width, two blanks, the field.\n"
