@@ -149,7 +149,7 @@ def main():
             lambda: kelv.format(values, name, width, as_bytes=True),
             lambda: kelv.format(values, name, width),
             lambda: kelv.format(values, name, width, as_bytes=True, threads=THREADS))
-        strftime_s = best_seconds(1, lambda: sample.dt.strftime(pattern).str.rjust(width)) * n / len(sample)
+        strftime_s = best_seconds(args.runs, lambda: sample.dt.strftime(pattern).str.rjust(width)) * n / len(sample)
         # The same text, so that the comparison is fair.
         assert (sample.dt.strftime(pattern).str.rjust(width) == sample.kelv.format(name, width)).all(), label
         for implementation, seconds in (("kelv_format_array", library_s),

@@ -69,10 +69,6 @@ if(TARGET kelv_python)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/packaging/python3-kelv/postinst"
       "${PROJECT_SOURCE_DIR}/packaging/python3-kelv/prerm")
   set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-  # dpkg-shlibdeps finds libkelv.so.1 in the build (CMake 3.25 takes the
-  # directory for every package); the dependency on libkelv1 is the one
-  # above.
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${KELV_LIBRARY_OUTPUT_DIR}")
 endif()
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME kelv)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libkelv${PROJECT_VERSION_MAJOR} (= ${PROJECT_VERSION})")
@@ -101,9 +97,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# fmthost links libkelv.so.1, which is the libkelv1 package's, not yet an
-# installed one's: dpkg-shlibdeps finds it in the build, and kelv's
-# dependency on libkelv1 is the one set above.
+# fmthost and the Python extension link libkelv.so.1, which is the
+# libkelv1 package's, not yet an installed one's: dpkg-shlibdeps finds it
+# in the build (CMake 3.25 takes the directory for every package), and
+# the dependencies on libkelv1 are the ones set above.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${KELV_LIBRARY_OUTPUT_DIR}")
 
 # The files' times in the package are the build moment.

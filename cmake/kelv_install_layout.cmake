@@ -12,7 +12,8 @@ include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME runtime)
 
 # Not CMAKE_INSTALL_LIBDIR, which may be a multiarch directory: an installed
-# fmthost looks for its modules in ../lib/kelv beside its own directory.
+# The library, and so fmthost, finds the modules from its own directory
+# (host/libkelv/module_search.cpp), wherever the libdir lies.
 set(KELV_INSTALL_MODULE_DIR "lib/kelv")
 
 # The library and what builds on it: kelv.pc and the CMake package name a

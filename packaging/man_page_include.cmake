@@ -3,25 +3,14 @@
 # Writes help2man's include file: a COMMANDS section with each
 # command's own --help text, the commands being the ones the tool's --help
 # lists under "Commands:", then BASE.
+include("${CMAKE_CURRENT_LIST_DIR}/../host/fmthost/help_commands.cmake")
+
 execute_process(COMMAND "${FMTHOST}" --help OUTPUT_VARIABLE tool_help RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${FMTHOST} --help failed (${status})")
 endif()
 
-# Lines between "Commands:" and the next blank line; a command line starts
-# with two blanks and the command's name.
-string(REPLACE "\n" ";" lines "${tool_help}")
-set(in_commands FALSE)
-set(commands "")
-foreach(line IN LISTS lines)
-  if(line STREQUAL "Commands:")
-    set(in_commands TRUE)
-  elseif(in_commands AND line STREQUAL "")
-    break()
-  elseif(in_commands AND line MATCHES "^  ([a-z]+)( |$)")
-    list(APPEND commands "${CMAKE_MATCH_1}")
-  endif()
-endforeach()
+fmthost_help_commands("${tool_help}" commands)
 if(NOT commands)
   message(FATAL_ERROR "${FMTHOST} --help lists no commands")
 endif()

@@ -351,6 +351,32 @@ TEST_F(host_test, MissingValueCallsAreCountedFromManyThreads) {
   EXPECT_EQ(host::missing_value_stats().calls, uint64_t{kThreads} * kCalls);
 }
 
+// A call in a host's scope writes that host's text and is not counted;
+// once the scope has ended, the next call is.
+TEST_F(host_test, MissingValueCallsInAHostScopeAreNotCounted) {
+  host::reference_host own;
+  const std::string text = "NA";
+  own.set_missing_text(&text);
+  host::reset_missing_value_stats();
+  char field[5];
+  double value = kNaN;
+  fmtctx ctx{};
+  ctx.width = 5;
+  ctx.decimals = 3;
+  ctx.value = &value;
+  ctx.out = field;
+  {
+    const host::calling_host_scope scope(own.calling_context());
+    EXPECT_EQ(host::host_zfmmiss(&ctx), RC_OK);
+  }
+  EXPECT_EQ(std::string(field, 5), "   NA");
+  EXPECT_EQ(host::missing_value_stats().calls, 0u);
+  EXPECT_EQ(host::host_zfmmiss(&ctx), RC_OK);
+  EXPECT_EQ(std::string(field, 5), "    .");
+  EXPECT_EQ(host::missing_value_stats().calls, 1u);
+  EXPECT_EQ(host::missing_value_stats().last_decimals, 3);
+}
+
 std::vector<int32_t> g_exits;
 void record_exit(int32_t code, int32_t zero) {
   g_exits.push_back(code);

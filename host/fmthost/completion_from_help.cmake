@@ -3,20 +3,23 @@
 # Writes the bash completion: TEMPLATE with its @OPTION_TABLE@ line
 # replaced by the options of each command, read from the option lines of
 # the tool's --help and of each command's --help, which the tool makes
-# from its option table. An option line starts with two blanks, then
+# from its option table, and @COMMANDS@ by the commands its --help lists. An option line starts with two blanks, then
 # "-x, --long VALUE" or "--long VALUE", then two blanks.
+include("${CMAKE_CURRENT_LIST_DIR}/help_commands.cmake")
+
+# The --help text of the tool, or of the command ARGN names.
 function(help_of out)
   execute_process(COMMAND "${FMTHOST}" ${ARGN} --help OUTPUT_VARIABLE text RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${FMTHOST} ${ARGN} --help failed (${status})")
   endif()
-  string(REPLACE "\n" ";" lines "${text}")
-  set(${out} "${lines}" PARENT_SCOPE)
+  set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
 # The long options of a help text, and "[OPTION]=VALUE" entries for the
 # ones that take a value.
-function(options_of lines out_options out_arguments)
+function(options_of text out_options out_arguments)
+  string(REPLACE "\n" ";" lines "${text}")
   set(options "")
   set(arguments "")
   foreach(line IN LISTS lines)
@@ -37,31 +40,27 @@ function(options_of lines out_options out_arguments)
   set(${out_arguments} "${arguments}" PARENT_SCOPE)
 endfunction()
 
-help_of(tool_lines)
-options_of("${tool_lines}" all_options all_arguments)
+help_of(tool_help)
+options_of("${tool_help}" all_options all_arguments)
 if(NOT all_options)
   message(FATAL_ERROR "${FMTHOST} --help lists no options")
 endif()
 list(JOIN all_options " " joined)
 set(entries "[-]=\"${joined}\"")
 
-# The commands: the lines between "Commands:" and the next blank line.
-set(in_commands FALSE)
-foreach(line IN LISTS tool_lines)
-  if(line STREQUAL "Commands:")
-    set(in_commands TRUE)
-  elseif(in_commands AND line STREQUAL "")
-    break()
-  elseif(in_commands AND line MATCHES "^  ([a-z]+)( |$)")
-    set(command "${CMAKE_MATCH_1}")
-    help_of(command_lines ${command})
-    options_of("${command_lines}" command_options command_arguments)
-    list(JOIN command_options " " joined)
-    string(APPEND entries " [${command}]=\"${joined}\"")
-  endif()
+fmthost_help_commands("${tool_help}" commands)
+if(NOT commands)
+  message(FATAL_ERROR "${FMTHOST} --help lists no commands")
+endif()
+foreach(command IN LISTS commands)
+  help_of(command_help ${command})
+  options_of("${command_help}" command_options command_arguments)
+  list(JOIN command_options " " joined)
+  string(APPEND entries " [${command}]=\"${joined}\"")
 endforeach()
 
 list(REMOVE_DUPLICATES all_arguments)
 list(JOIN all_arguments " " arguments)
+list(JOIN commands " " COMMANDS)
 set(OPTION_TABLE "declare -gA _fmthost_options=(${entries})\ndeclare -gA _fmthost_argument=(${arguments})")
 configure_file("${TEMPLATE}" "${OUTPUT}" @ONLY)

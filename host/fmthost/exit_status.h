@@ -9,7 +9,7 @@ namespace fmthost {
 // All went well.
 inline constexpr int kExitOk = 0;
 // Some values or checks failed, or a file of KELV_MODULE_PATH did not
-// load; everything else was still done.
+// load; everything else was still done, unless --max-errors stopped it.
 inline constexpr int kExitFailed = 1;
 // The command could not run: a usage error, an unknown format, a refused
 // width, a module that cannot be loaded, unreadable input or unwritable
@@ -25,15 +25,15 @@ inline constexpr exit_status_meaning kExitStatuses[] = {
     {kExitOk, "all went well"},
     {kExitFailed,
      "some values or checks failed, or a file of KELV_MODULE_PATH did not\n"
-     "     load; all the rest was still done"},
+     "     load; all the rest was still done (unless --max-errors stopped it)"},
     {kExitUsage,
      "the command could not run: a usage error, an unknown format or name\n"
      "     set, a refused width, a module that cannot be loaded, unreadable\n"
      "     input or output that cannot be written"},
 };
 
-// "Exit status:" and one row a status, as --help shows it and the README
-// repeats it.
+// "Exit status:" and one row a status, as --help shows it and
+// docs/fmthost.md repeats it.
 std::string exit_status_help();
 
 }  // namespace fmthost

@@ -19,7 +19,6 @@ class fit_watch {
   // one of them does not fit, so that a run whose names fit pays nothing.
   fit_watch(const chosen_format& format, int32_t width);
 
-  bool armed() const { return armed_; }
   // Whether the watch must look at a field: one with two blanks in front
   // is whole and holds no stars, as most fields of an armed watch are, so
   // that those cost a test inline and no call.

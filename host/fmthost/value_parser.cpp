@@ -20,7 +20,6 @@ constexpr int kSecondsPerMinute = 60;
 constexpr size_t kShortestYear = 4;  // 2026-03-09
 constexpr size_t kLongestYear = 5;   // 20000-12-31, the last day the formats show
 constexpr size_t kExactWholeDigits = 15;  // every whole number below 10^15 is a double
-constexpr int kUnixEpochDay = 3653;       // the host's day number of 1970-01-01
 // 10^n for the digits of a fraction that exact_whole_number reads; each is a double exactly.
 constexpr double kPowersOfTen[kExactWholeDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};

@@ -9,8 +9,10 @@
 
 namespace fmthost {
 
-// Host seconds of the Unix epoch: the 3653 days from 1960-01-01 to 1970-01-01.
-inline constexpr double kUnixEpochInHostSeconds = 3653 * 86400.0;
+// The host's day number of the Unix epoch, 1970-01-01: the 3653 days from
+// 1960-01-01; and the epoch in host seconds.
+inline constexpr int kUnixEpochDay = 3653;
+inline constexpr double kUnixEpochInHostSeconds = kUnixEpochDay * 86400.0;
 
 struct parsed_value {
   bool ok;

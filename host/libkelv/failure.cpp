@@ -25,6 +25,12 @@ kelv_status keep(kelv_status status, const char* text, size_t length) noexcept {
 
 }  // namespace
 
+std::string joined(const std::vector<std::string>& items, const char* separator) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : separator) + item;
+  return text;
+}
+
 kelv_status fail(kelv_status status, const std::string& message) noexcept {
   return keep(status, message.data(), message.size());
 }

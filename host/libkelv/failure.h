@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "kelv/kelv.h"
 
@@ -17,6 +18,10 @@ namespace libkelv {
 kelv_status fail(kelv_status status, const std::string& message) noexcept;
 // The same for a fixed text, which takes no memory to pass.
 kelv_status fail(kelv_status status, const char* message) noexcept;
+
+// The items in order, separator between each two, as messages list them:
+// "en, nl".
+std::string joined(const std::vector<std::string>& items, const char* separator = ", ");
 
 // What body answers, or the status and message of what it throws.
 template <typename Body>

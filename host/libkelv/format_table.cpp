@@ -25,9 +25,9 @@ const format_row* find_row(const kelv_host& host, const char* name) {
 }
 
 kelv_status unknown_format(const kelv_host& host, const char* name) {
-  std::string known;
-  for (const format_row& row : host.formats) known += (known.empty() ? "" : ", ") + row.entry->name;
-  return fail(KELV_ERR_FORMAT, "unknown format \"" + std::string(name) + "\"; known formats: " + known);
+  std::vector<std::string> known;
+  for (const format_row& row : host.formats) known.push_back(row.entry->name);
+  return fail(KELV_ERR_FORMAT, "unknown format \"" + std::string(name) + "\"; known formats: " + joined(known));
 }
 
 }  // namespace libkelv

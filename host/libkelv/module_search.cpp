@@ -66,12 +66,6 @@ std::vector<std::string> split_path(const std::string& list) {
   return parts;
 }
 
-std::string joined(const std::vector<std::string>& parts, const char* separator) {
-  std::string text;
-  for (const std::string& p : parts) text += (text.empty() ? "" : separator) + p;
-  return text;
-}
-
 // Memory that a process not short of it can always map: many times what
 // loading a module takes.
 constexpr size_t kMemoryProbeBytes = size_t{4} << 20;

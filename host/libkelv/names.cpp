@@ -20,7 +20,6 @@ constexpr char kLocalesElsewhere[] = "those of the directories LOCPATH names cou
 constexpr char kUtf8[] = "UTF-8";
 constexpr size_t kMonths = 12;
 constexpr size_t kWeekdays = 7;
-constexpr size_t kLongestName = 255;  // what a name table's length byte counts
 constexpr int kByteValues = 256;
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -64,8 +63,9 @@ kelv_status named(const std::string& id, kelv_names** names) {
         return fail(KELV_ERR_NAMES, "the " + what + " is not installed (locale -a lists the system's locales; " +
                                         kLocalesElsewhere + ")");
       }
-      return fail(KELV_ERR_NAMES, "no name set " + quoted(id) + ": neither a built-in set (en, nl), " +
-                                      kLocaleOfTime + " (the locale of LC_TIME) nor an installed locale " +
+      return fail(KELV_ERR_NAMES, "no name set " + quoted(id) + ": neither a built-in set (" +
+                                      joined(host::name_set_ids()) + "), " + kLocaleOfTime +
+                                      " (the locale of LC_TIME) nor an installed locale " +
                                       "(locale -a lists the system's; " + kLocalesElsewhere + ")");
     case host::locale_names_status::no_single_byte_charset:
       return fail(KELV_ERR_NAMES, none_holds("the names of " + what, found));
@@ -128,9 +128,9 @@ kelv_status custom(const char* const months[12], const char* const weekdays[7], 
     const char* text = i < kMonths ? months[i] : weekdays[i - kMonths];
     if (text == nullptr) return fail(KELV_ERR_ARGUMENT, "custom names: " + label_of(i) + " is a null pointer");
     const size_t n = std::strlen(text);
-    if (n == 0 || n > kLongestName) {
+    if (n == 0 || n > host::MAX_NAME_LENGTH) {
       return fail(KELV_ERR_ARGUMENT, "custom names: " + label_of(i) + " has " + std::to_string(n) +
-                                         " bytes; a name has 1 to " + std::to_string(kLongestName));
+                                         " bytes; a name has 1 to " + std::to_string(host::MAX_NAME_LENGTH));
     }
     texts.emplace_back(text, n);
   }

@@ -1,6 +1,6 @@
 // Loads a module file as the host does: dlopen, mcn_main, the walk from
 // vi_mcn to the registration entry, and requests 1 and 2. What is loaded
-// is a checked, sealed copy of the file (host/module_file.h), except by
+// is a checked, sealed copy of the file (host/protocol/module_file.h), except by
 // the *_in_place functions, which are for the project's own build outputs.
 #pragma once
 

@@ -187,11 +187,16 @@ void host_zwrdmdy(char* month_text, char* day_text, char* year_text, double mont
 }
 
 int32_t host_zfmmiss(fmtctx* ctx) {
-  g_missing_calls.fetch_add(1, std::memory_order_relaxed);
-  g_missing_last_decimals.store(ctx->decimals, std::memory_order_relaxed);
+  const routine_context* context = t_calling_host;
+  if (context == nullptr) {
+    // Counted outside a host's scope only: threads that share a library
+    // host's array would otherwise contend for the counters on every
+    // missing value.
+    g_missing_calls.fetch_add(1, std::memory_order_relaxed);
+    g_missing_last_decimals.store(ctx->decimals, std::memory_order_relaxed);
+  }
   const int32_t width = ctx->width;
   if (width <= 0) return RC_OK;  // no field to write
-  const routine_context* context = t_calling_host;
   if (context == nullptr || context->missing == nullptr) {
     std::memset(ctx->out, ' ', static_cast<size_t>(width - 1));
     ctx->out[width - 1] = '.';

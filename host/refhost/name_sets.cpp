@@ -50,10 +50,8 @@ std::vector<std::string> name_set_ids() { return {english_names().id, dutch_name
 
 namespace {
 
-// A name longer than a length byte can count keeps its first 255 bytes.
-constexpr size_t kMaxNameLength = 255;
-
-size_t stored_length(const std::string& name) { return name.size() < kMaxNameLength ? name.size() : kMaxNameLength; }
+// A name longer than a length byte can count keeps its first bytes.
+size_t stored_length(const std::string& name) { return name.size() < MAX_NAME_LENGTH ? name.size() : MAX_NAME_LENGTH; }
 
 }  // namespace
 

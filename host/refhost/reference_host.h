@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,8 +15,12 @@
 
 namespace host {
 
+// The longest name the name table holds: what an entry's length byte counts.
+inline constexpr size_t MAX_NAME_LENGTH = 255;
+
 // Month and weekday names as the host's name table holds them. Names are
-// 8-bit texts of 0 to 255 bytes; weekdays[0] is Sunday (weekday 1).
+// 8-bit texts of 0 to MAX_NAME_LENGTH bytes; weekdays[0] is Sunday
+// (weekday 1).
 struct name_set {
   std::string id;
   std::array<std::string, 12> months;
@@ -61,7 +66,8 @@ class recording_allocator {
 using exit_handler = void (*)(int32_t code, int32_t zero);
 void set_exit_handler(exit_handler handler);  // null restores the default
 
-// Statistics of the host's missing-value routine, for tests.
+// Statistics of the host's missing-value routine, for tests: its calls on
+// threads with no host scope open (calling_host.h), from every thread.
 struct missing_value_calls {
   uint64_t calls;
   int32_t last_decimals;  // decimals of the record during the last call

@@ -119,8 +119,9 @@ const char *kelv_skipped(const kelv_host *host, size_t index);
 kelv_status kelv_set_names(kelv_host *host, const kelv_names *names);
 
 /* The text a missing value (a NaN) shows, 0 to 255 bytes in the host's
- * character set, right-justified as the host's own; NULL gives the host's
- * own text again. */
+ * character set (a longer one is KELV_ERR_ARGUMENT), right-justified as
+ * the host's own; a field narrower than the text shows its first width
+ * bytes. NULL gives the host's own text again. */
 kelv_status kelv_set_missing(kelv_host *host, const char *text);
 
 /* The character set of the fields' bytes: "ASCII" for the built-in
@@ -161,7 +162,8 @@ typedef enum kelv_unit {
 } kelv_unit;
 
 /* Formats one value with format at width (0: the format's default) into
- * field, which must hold width bytes (field_size >= width). *status, when
+ * field, which must hold that many bytes (field_size >= the width chosen,
+ * the default's for 0). *status, when
  * not NULL, gets the module's status for the value (RC_OK, or an RC_ code
  * of kelv/host_interface.h; the field is then stars). value is read, never
  * written. */
@@ -169,11 +171,14 @@ kelv_status kelv_format(const kelv_host *host, const char *format, int width, ke
                         double value, char *field, size_t field_size, int32_t *status);
 
 /* Formats n values: field i is the width bytes at out + i * stride
- * (stride >= width; the bytes between fields are left as they are), and
- * statuses[i], when statuses is not NULL, gets value i's status. values
- * may be read-only memory. threads > 1 spreads the array over that many
- * threads; the output is the same bytes as with one. The call returns
- * KELV_OK when every value was formatted, whatever their statuses. */
+ * (stride >= the width chosen, the default's for 0; the bytes between
+ * fields are left as they are), and statuses[i], when statuses is not
+ * NULL, gets value i's status. values may be read-only memory. threads 0
+ * or 1 formats on the calling thread; more spreads the array over up to
+ * that many threads, the calling one among them: at most 256, and one
+ * for every 4096 values begun, so a short array takes fewer. The output
+ * is the same bytes as with one. The call returns KELV_OK when every
+ * value was formatted, whatever their statuses. */
 kelv_status kelv_format_array(const kelv_host *host, const char *format, int width,
                               kelv_unit unit, const double *values, size_t n, char *out,
                               size_t stride, int32_t *statuses, unsigned threads);

@@ -56,7 +56,8 @@ def format(values, format="DTWKDATX", width=None, unit="host", names=None, missi
         None for the host's own, a lone ".".
     threads: threads that share one array; the fields are the same with one.
     as_bytes: fixed-width bytes (dtype S<width>) in the host's character set
-        instead of str; no Python object per value.
+        instead of str; no Python object per value (but for pandas input,
+        whose Series hold bytes as objects, one each).
     statuses: also return each value's status: 0 (kelv.RC_OK), or
         kelv.RC_OUT_OF_RANGE for a value the format cannot show, whose field
         is width stars.
@@ -68,7 +69,9 @@ def format(values, format="DTWKDATX", width=None, unit="host", names=None, missi
     Raises kelv.FormatError (a LookupError) for an unknown format,
     kelv.WidthError and kelv.UnitError (ValueErrors) for a width or a unit
     the format does not take, kelv.NamesError (a LookupError) for an
-    unknown locale, TypeError for values that cannot be read as dates.
+    unknown locale, kelv.ArgumentError (a ValueError) for threads below 1
+    or a missing text the names' character set lacks, TypeError for values
+    that cannot be read as dates and for arguments of the wrong type.
 
     >>> kelv.format([0.0, -1.0, float("nan"), 1e20], "DTDATE", 9)
     array(['01Jan1960', '31Dec1959', '        .', '*********'], dtype='<U9')

@@ -200,8 +200,8 @@ class Host:
             index = values if isinstance(values, pandas.Index) else values.index
             name = values.name
             values = _pandas_values(values, pandas)
-        is_scalar = not isinstance(values, np.ndarray) and np.ndim(values) == 0
-        array = as_float64(values, unit)
+        array = as_float64(values, unit)  # of the values' shape
+        is_scalar = array.ndim == 0 and not isinstance(values, np.ndarray)
         fields, status = host.format(array, format, width, code, threads, bool(as_bytes), bool(statuses))
         if status is not None:
             status = status.view(np.uint32)

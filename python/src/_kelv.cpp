@@ -328,8 +328,6 @@ PYBIND11_MODULE(_kelv, m) {
   m.attr("UNIT_UNIX_SECONDS") = static_cast<int>(KELV_UNIT_UNIX_SECONDS);
   m.attr("UNIX_EPOCH_IN_HOST_SECONDS") = kUnixEpochInHostSeconds;
   m.def("version", [] { return std::string(kelv_version()); }, "The library's version at run time.");
-  m.def("status_text", [](int status) { return std::string(kelv_status_text(static_cast<kelv_status>(status))); },
-        "The library's fixed text for a status.");
 
   py::class_<names_handle>(m, "Names", "Month and weekday names as the library holds them.")
       .def_static("named", &names_handle::named, py::arg("id"))

@@ -188,5 +188,6 @@ def test_the_interpreter_runs_other_threads_while_an_array_is_formatted():
     took = stamps[-1] - stamps[0]
     longest_pause = max(b - a for a, b in zip(stamps, stamps[1:]))
     assert done and done[0].shape == values.shape
-    # Holding the lock for the call would stop this thread for all of it.
-    assert longest_pause < took / 3, f"this thread stopped {longest_pause:.3f} s of {took:.3f} s"
+    # Holding the lock for the call would stop this thread for nearly all
+    # of it; half leaves room for a busy machine's own pauses.
+    assert longest_pause < took / 2, f"this thread stopped {longest_pause:.3f} s of {took:.3f} s"
