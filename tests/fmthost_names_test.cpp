@@ -221,6 +221,8 @@ TEST(LocaleNames, NamesFitNoSetTellsTheCharacterThatStoppedTheBestCandidate) {
   EXPECT_EQ(found.misfit, U'\u0412');  // the В of Воскресенье, past every Greek name
   EXPECT_EQ(found.misfit_name, "weekday 1");
   EXPECT_EQ(host::read_locale_names("xx_YY.UTF-8", found), host::locale_names_status::unknown_locale);
+  // No name is no locale, not the environment's.
+  EXPECT_EQ(host::read_locale_names("", found), host::locale_names_status::unknown_locale);
 }
 
 // ---- fmthost: the field converted for the terminal ----------------------

@@ -51,10 +51,7 @@ kelv_status named(const std::string& id, kelv_names** names) {
   const std::string locale = of_time ? host::environment_time_locale() : id;
   const std::string what = "locale " + quoted(locale) + (of_time ? " (of LC_TIME)" : "");
   host::locale_names found;
-  // An empty name would make newlocale() take the environment's locale.
-  const host::locale_names_status status =
-      locale.empty() ? host::locale_names_status::unknown_locale : host::read_locale_names(locale, found);
-  switch (status) {
+  switch (host::read_locale_names(locale, found)) {
     case host::locale_names_status::ok:
       return give(std::make_unique<kelv_names>(kelv_names{std::move(found.names), std::move(found.charset)}), names);
     case host::locale_names_status::unknown_locale:

@@ -118,6 +118,7 @@ locale_names_status single_byte_names(const std::vector<std::string>& names, con
 }
 
 locale_names_status read_locale_names(const std::string& locale, locale_names& out) {
+  if (locale.empty()) return locale_names_status::unknown_locale;
   const locale_t loc = newlocale(LC_CTYPE_MASK | LC_TIME_MASK, locale.c_str(), static_cast<locale_t>(nullptr));
   if (!loc) return locale_names_status::unknown_locale;
   std::vector<std::string> names;  // months 1 to 12, then Sunday to Saturday

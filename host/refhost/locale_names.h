@@ -37,7 +37,8 @@ inline constexpr const char* SINGLE_BYTE_CANDIDATES[] = {
 // as de_DE.UTF-8), read with nl_langinfo_l(), in the locale's own
 // character set when that is single-byte, else in the first candidate
 // that holds every character of them. A candidate iconv does not know
-// (there is no ISO-8859-12) is passed over.
+// (there is no ISO-8859-12) is passed over. An empty name is no locale
+// (unknown_locale), not the environment's one that newlocale() makes of it.
 locale_names_status read_locale_names(const std::string& locale, locale_names& out);
 
 // Nineteen names (months 1 to 12, then Sunday to Saturday) in charset,
