@@ -80,9 +80,11 @@ static_assert(offsetof(host_date, month_cell) == offsetof(host_date, year_cell) 
 // A host that fails inside the range, gives a month outside 1..12, a year
 // no integer holds or a day of month outside 1..31, or offers no table, no
 // name or a name that does not show, gets stars: no entry outside the
-// months is taken. host_named_date is tested in two steps that cost
-// nothing more: a NaN month or day cell fails the first test below, and a
-// NaN year cell the year's, which every year written must pass anyway.
+// months is taken. host_named_date is tested in two steps: a NaN month or
+// day cell fails the first test below, and a NaN year cell the year's,
+// which every year written must pass anyway (host_named_date itself in
+// place of the first test measured 3 instructions per value more in
+// DTDATE with g++, 5 with clang).
 template <int32_t W = 0>
 [[gnu::always_inline]] inline int32_t write_day_month_year(const fmtctx* ctx, int32_t width, double day_number) {
   const int32_t w = W != 0 ? W : width;

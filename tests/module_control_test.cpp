@@ -29,7 +29,7 @@ struct anchor_restorer {
   ~anchor_restorer() { module.function<module_control_entry>("mcn_main")(world().host.gcb(), nullptr); }
 };
 
-TEST(ModuleControl, StoresAnchorsAndCopiesTheHandleOnce) {
+TEST(ModuleControl, StoresAnchorsAndCopiesTheHandleAtEachStart) {
   for (const host::loaded_module* m : {world().kelvanor.get(), world().kelvamit.get()}) {
     SCOPED_TRACE(m->path());
     anchor_restorer restore{*m};

@@ -22,11 +22,10 @@
 namespace {
 
 using kelv_test::bits_of;
+using kelv_test::format_call;
 using kelv_test::guarded_field;
 using kelv_test::make_record;
 using kelv_test::world;
-
-using format_fn = int32_t (*)(fmtctx*);
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -43,7 +42,7 @@ struct watch_state {
   const fmtctx* ctx = nullptr;
   const double* caller = nullptr;
   std::vector<sight> seen;
-  bool five_digit_year = false;  // zymdjul answers a year that DTDATE's short form does not write
+  bool five_digit_year = false;  // zymdjul answers a year that DTDATE writes out of line
 };
 watch_state g_watch;
 
@@ -79,10 +78,10 @@ int32_t probe_zfmmiss(fmtctx* ctx) {
 
 enum class format { dtwkdatx, dtdate };
 
-format_fn function_of(format f) {
+format_call function_of(format f) {
   const host::format_entry* entry = f == format::dtwkdatx ? world().kelvanor->find_format("DTWKDATX")
                                                           : world().kelvamit->find_format("DTDATE");
-  return entry ? reinterpret_cast<format_fn>(entry->function) : nullptr;
+  return entry ? reinterpret_cast<format_call>(entry->function) : nullptr;
 }
 
 // A road through one format: the record that takes it and the host
@@ -115,8 +114,7 @@ const road kRoads[] = {
     {"DTWKDATX out of range, unchecked", format::dtwkdatx, -kInf, 15, 3, 0, false, {}},
     {"DTDATE short form", format::dtdate, kMonday, 7, 0, FMT_VALIDATE, false, kDayMonthYear},
     {"DTDATE short form before day 0", format::dtdate, kBeforeDayZero, 9, 0, FMT_VALIDATE, false, kDayMonthYear},
-    {"DTDATE short form, an answer it leaves to the layout", format::dtdate, kMonday, 9, 0, FMT_VALIDATE, true,
-     kDayMonthYear},
+    {"DTDATE short form, a five-digit year", format::dtdate, kMonday, 9, 0, FMT_VALIDATE, true, kDayMonthYear},
     {"DTDATE general road, unchecked width", format::dtdate, kMonday, 11, 0, 0, false, kDayMonthYear},
     {"DTDATE general road, decimals", format::dtdate, kMonday, 6, 4, 0, false, kDayMonthYear},
     {"DTDATE missing value", format::dtdate, kNaN, 7, 0, FMT_VALIDATE, false, kMissing},
@@ -136,7 +134,7 @@ TEST(RecordDuringCall, EveryRoutineOfEveryRoadSeesTheRecordAsLentOut) {
 
   for (const road& r : kRoads) {
     SCOPED_TRACE(r.what);
-    const format_fn f = function_of(r.f);
+    const format_call f = function_of(r.f);
     ASSERT_NE(f, nullptr);
     guarded_field field(r.width);
     double v = r.x;

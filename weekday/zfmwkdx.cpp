@@ -125,13 +125,8 @@ int32_t swap_composition(fmtctx* ctx) {
   return RC_OK;
 }
 
-// Whether the bytes hold the byte c.
-bool holds(const char* bytes, int32_t length, char c) {
-  for (int32_t i = 0; i < length; ++i) {
-    if (bytes[i] == c) return true;
-  }
-  return false;
-}
+// Whether the piece holds the byte c.
+bool holds(const char* piece, int32_t length, char c) { return wzstpos(piece, length, c) >= 0; }
 
 // Whether swapping zfmwkdt's composition gives each piece whole: the swap
 // takes the composition's second comma to end the day, and one or two
